@@ -1,0 +1,66 @@
+#pragma once
+#include "platform/form.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <vector>
+
+class QWindow;
+
+namespace platform {
+
+// Stand-in for the original application object: the title, window creation in order, the message
+// loop, the default error box for exceptions, and the record of the active window.
+// Works over an existing QApplication (the program's or a test's); one instance at a time.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    Application();
+    ~Application() override;   // frees the windows, the last created first
+
+    static Application* instance();
+
+    void setTitle(const QString& title);
+    QString title() const { return title_; }
+
+    // Makes the window, sets the reference, then runs its creation handler inside the guard: an
+    // exception there is shown in the error box and the window is created all the same. An
+    // exception from the constructor resets the reference and passes on.
+    template <class W>
+    void createForm(W*& reference) {
+        reference = nullptr;
+        W* w = new W();
+        reference = w;
+        adopt(w);
+        runCreate(w);
+    }
+
+    // Shows the main window (the first created) and runs the loop until it is closed. Returns 0.
+    int run();
+
+    Form* mainForm() const;
+    const std::vector<Form*>& forms() const { return forms_; }
+
+    // The record of the active window: the last of our windows that took the focus.
+    Form* activeForm() const { return active_; }
+    // Sets the record; raises the window's OnActivate when the record changes to it.
+    void recordActive(Form* f);
+    // An active window hid itself: activate the next visible window of ours, most recently active first.
+    void formHidden(Form* f);
+    // Frees every window now (also done by the destructor).
+    void destroyForms();
+
+private:
+    void adopt(Form* f);
+    void runCreate(Form* f);
+    void onFocusWindowChanged(QWindow* w);
+    Form* formOf(QWindow* w) const;
+
+    QString title_;
+    std::vector<Form*> forms_;      // creation order
+    std::vector<Form*> recent_;     // most recently active first
+    Form* active_ = nullptr;
+};
+
+} // namespace platform

@@ -1,0 +1,67 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QTableView>
+#include <functional>
+
+namespace data { class Query; }
+
+namespace platform {
+
+// The rows of a query, as text, read only.
+class QueryModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit QueryModel(QObject* parent = nullptr);
+    void setQuery(data::Query* q);   // takes over the query's `changed` callback
+    data::Query* query() const { return query_; }
+    void refresh();                   // the query was opened or closed
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    data::Query* query_ = nullptr;
+    int rows_ = 0;
+    int columns_ = 0;
+};
+
+// Stand-in for the data-aware grid: one column per result column titled with its name, whole-row
+// selection, no editing, no row added, no column resize or move. Moving the current row in the
+// view moves the query's current row (its after-scroll); a click on a data cell raises OnCellClick.
+// Left/Right move to the previous/next row, Home/End to the first/last; Tab leaves the grid.
+// The current row is highlighted only while the grid has the focus. Writes nothing.
+class DbGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DbGrid(QWidget* parent = nullptr);
+    void setDataSet(data::Query* q);
+    data::Query* dataSet() const;
+
+    // The first column's value in the current row ('' when there is none).
+    QString field0() const;
+    // Follow the query's current row (after a move made by code).
+    void syncCurrentRow();
+
+    static constexpr int defaultColumnWidth = 64;
+
+    std::function<void()> OnCellClick;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+
+private:
+    void onCellClicked(const QModelIndex& index);
+    void afterReset();
+
+    QueryModel* model_;
+    bool syncing_ = false;
+};
+
+} // namespace platform

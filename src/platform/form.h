@@ -1,0 +1,50 @@
+#pragma once
+#include <QSize>
+#include <QWidget>
+#include <functional>
+
+namespace platform {
+
+// A top-level window of the application: fixed client size (maximizable; the layout follows the
+// client size), creation and activation events bound like the original's event properties.
+// Closing a window other than the main one only hides it.
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    enum class Position { Designed, DesktopCenter, MainFormCenter };
+
+    explicit Form(QWidget* parent = nullptr);
+    ~Form() override;
+
+    // Raised once, after the constructor has made the components (Application::createForm runs it
+    // inside the guard, with the global reference already set).
+    std::function<void()> OnCreate;
+    // Raised when the application's record of its active window changes to this window.
+    std::function<void()> OnActivate;
+
+    // Client size in the normal state; the window can't be resized by dragging, only maximized.
+    void setClientSize(int width, int height);
+    QSize clientSize() const { return clientSize_; }
+    // Where the window goes when it is first shown.
+    void setPosition(Position p) { position_ = p; }
+    Position position() const { return position_; }
+
+    // TCustomForm.Show: show (placed by position() the first time), raise, activate.
+    void showAndActivate();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void placeAtFirstShowing();
+    void applySizeConstraints();
+
+    QSize clientSize_;
+    Position position_ = Position::Designed;
+    bool shownBefore_ = false;
+};
+
+} // namespace platform
