@@ -1,0 +1,141 @@
+#include "lookup/intro.h"
+
+#include "lookup/error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lookup {
+
+namespace {
+
+const QString paragraph1 = QStringLiteral(
+    "Morvalen之《Telvarin》是Morvalen系列之一，能检索的扫描版，共收录汉字5.7万左右。"
+    "由《康熙字典》《汉语大字典》整合面成；可部首检索或拼音检索；点下面的页码可查看影印扫描版。\r\n");
+const QString paragraph2 = QStringLiteral(
+    "《Morvalen》古籍库：免费在线阅读与检索的中华古籍图书馆，收录经史子集各类典籍，欢迎访问。");
+
+constexpr char16_t replacement = 0xFFFD;
+
+QString fromUtf16(const char* data, qsizetype size, bool bigEndian) {
+    QString text;
+    text.reserve(size / 2 + 1);
+    for (qsizetype i = 0; i + 1 < size; i += 2) {
+        text += QChar(bigEndian ? qFromBigEndian<quint16>(data + i) : qFromLittleEndian<quint16>(data + i));
+    }
+    if (size % 2) text += QChar(replacement);
+    return text;
+}
+
+// The "ANSI code page" of the files this program meets: CP936. A byte sequence it can't decode
+// becomes U+FFFD and decoding goes on.
+QString fromCp936(const char* data, qsizetype size) {
+    iconv_t cd = iconv_open("UTF-16LE", "CP936");
+    if (cd == iconv_t(-1)) throw Error(QStringLiteral("No converter from code page 936: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    QString text;
+    QByteArray out(4096, Qt::Uninitialized);
+    char* in = const_cast<char*>(data);
+    size_t inLeft = size_t(size);
+    while (inLeft > 0) {
+        char* o = out.data();
+        size_t outLeft = size_t(out.size());
+        const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        const int error = errno;
+        text += fromUtf16(out.constData(), out.size() - qsizetype(outLeft), false);
+        if (r == size_t(-1) && error != E2BIG) {
+            // EILSEQ: a byte no character starts with; EINVAL: a character cut off at the end.
+            text += QChar(replacement);
+            ++in;
+            --inLeft;
+        }
+    }
+    iconv_close(cd);
+    return text;
+}
+
+QString uniformLineBreaks(const QString& text) {
+    QString result;
+    result.reserve(text.size() + text.size() / 32);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+            result += QStringLiteral("\r\n");
+        } else if (c == u'\n') {
+            result += QStringLiteral("\r\n");
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+[[noreturn]] void cannotRead(const QString& path, int error) {
+    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
+                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
+}
+
+} // namespace
+
+QString builtInIntroduction() { return paragraph1 + QStringLiteral("\r\n") + paragraph2 + QStringLiteral("\r\n"); }
+
+QString decodeIntroduction(const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        text = QString::fromUtf8(data + 3, size - 3);
+    else if (bytes.startsWith("\xFF\xFE"))
+        text = fromUtf16(data + 2, size - 2, false);
+    else if (bytes.startsWith("\xFE\xFF"))
+        text = fromUtf16(data + 2, size - 2, true);
+    else
+        text = fromCp936(data, size);
+    return uniformLineBreaks(text);
+}
+
+std::optional<QString> readIntroductionFile(const QString& name) {
+    const QFileInfo info(name);
+    if (!info.exists() || info.isDir()) return std::nullopt;
+    const QString path = info.absoluteFilePath();
+
+    // Non-blocking, so that a pipe without a writer cannot stall the window; anything but a
+    // regular file (a pipe, a device) is refused rather than read without end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) cannotRead(path, errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        cannotRead(path, error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw Error(QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(QDir::toNativeSeparators(path)));
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            ::close(fd);
+            cannotRead(path, error);
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return decodeIntroduction(bytes);
+}
+
+} // namespace lookup
