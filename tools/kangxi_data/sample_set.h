@@ -1,0 +1,41 @@
+#pragma once
+// The rows of the sample data set, composed from Unihan.
+#include "kangxi_data/unihan.h"
+
+#include <QString>
+#include <vector>
+
+namespace kxdata {
+
+struct Entry {           // one row of kangxi (Jet) and of kangxi (page file)
+    int id = 0;
+    QString zi, uc, yin, lu, shu, bs;
+    QString a, b, d;     // page file: "75.03", "2", "05"; "0" where the dictionary lacks it
+};
+
+struct RadicalRow {      // one row of kxbs
+    QString bs;
+    int bhs = 0;
+};
+
+struct PyRow {           // one row of py
+    int id = 0;
+    QString zi, py;
+};
+
+struct SampleSet {
+    std::vector<Entry> entries;     // in id order
+    std::vector<RadicalRow> radicals;
+    std::vector<PyRow> py;
+};
+
+// Throws Error when a selected character lacks its radical/stroke data.
+SampleSet compose(const Unihan& unihan);
+
+// Lower case without tone marks (NFD, U+0300 U+0301 U+0304 U+030C dropped, NFC).
+QString toneless(const QString& reading);
+
+// Stroke count of a Kangxi radical, from its number (1..214).
+int radicalStrokes(int number);
+
+} // namespace kxdata
