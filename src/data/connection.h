@@ -19,7 +19,8 @@ public:
     // Opens the database; on failure throws DbError and stays closed.
     virtual void connect() = 0;
     // Runs one statement (connecting first when closed). Each '?' in sql takes the next value
-    // of params; a value that is all ASCII digits is bound as an integer, any other as text.
+    // of params; a value written as a plain decimal integer (digits, no leading zero) is bound
+    // as an integer, any other as text. A count of values that differs from the '?' is an error.
     virtual ResultSet execute(const QString& sql, const std::vector<QString>& params) = 0;
 };
 

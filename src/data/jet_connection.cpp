@@ -1,0 +1,76 @@
+#include "data/jet_connection.h"
+
+#include "data/db_error.h"
+#include "data/jet_reader.h"
+#include "data/sqlite_exec.h"
+
+#include <sqlite3.h>
+
+namespace data {
+
+namespace {
+
+const QString jetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
+
+// The value of key in a "key=value;key=value" connection string ('' when absent).
+QString connectionValue(const QString& connectionString, const QString& key) {
+    for (const QString& part : connectionString.split(QLatin1Char(';'))) {
+        const int eq = part.indexOf(QLatin1Char('='));
+        if (eq < 0) continue;
+        if (part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return part.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+JetConnection::JetConnection() = default;
+
+JetConnection::~JetConnection() {
+    if (db_) sqlite3_close(db_);
+}
+
+void JetConnection::setConnectionString(const QString& s) {
+    if (db_) throw DbError(QStringLiteral("Cannot change the connection string of an open connection"));
+    connectionString_ = s;
+}
+
+QString JetConnection::connectionString() const { return connectionString_; }
+
+QString JetConnection::dataSource() const {
+    return connectionValue(connectionString_, QStringLiteral("Data Source"));
+}
+
+QString JetConnection::connectionStringFor(const QString& programFolder) {
+    return QStringLiteral("Provider=") + jetProvider + QStringLiteral(";Data Source=") + programFolder
+           + QStringLiteral("kangxi2.dbx;Persist Security Info=False");
+}
+
+void JetConnection::setConnected(bool on) {
+    if (on) {
+        connect();
+    } else if (db_) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+bool JetConnection::connected() const { return db_ != nullptr; }
+
+void JetConnection::connect() {
+    if (db_) return;
+    const QString provider = connectionValue(connectionString_, QStringLiteral("Provider"));
+    if (provider.compare(jetProvider, Qt::CaseInsensitive) != 0)
+        throw DbError(provider.isEmpty() ? QStringLiteral("The connection string names no provider")
+                                         : QStringLiteral("Provider \"%1\" is not available").arg(provider));
+    const QString file = dataSource();
+    if (file.isEmpty()) throw DbError(QStringLiteral("The connection string names no Data Source"));
+    db_ = detail::loadJetFile(file);
+}
+
+ResultSet JetConnection::execute(const QString& sql, const std::vector<QString>& params) {
+    connect();
+    return detail::runStatement(db_, translate(sql), params);
+}
+
+} // namespace data
