@@ -4,10 +4,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QCoreApplication>
 #include <sqlite3.h>
-#include <cstdio>
 #include <filesystem>
 
 namespace kxdata {

@@ -4,7 +4,7 @@
 #include "data/jet_connection.h"
 #include "data/page_connection.h"
 #include "data/settings.h"
-#include "kangxi_data/unihan.h"
+#include "kangxi_data/error.h"
 
 #include <QFile>
 #include <QFileInfo>

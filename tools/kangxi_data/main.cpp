@@ -1,7 +1,7 @@
 // kangxi-data build OUTDIR | kangxi-data dump FILE TABLE
 #include "kangxi_data/build.h"
 #include "kangxi_data/dump.h"
-#include "kangxi_data/unihan.h"
+#include "kangxi_data/error.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,22 +1,16 @@
 #pragma once
 // Reads the fields of Unihan and CJKRadicals.txt that the sample data needs.
+#include "kangxi_data/error.h"
+
 #include <array>
-#include <cstdint>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace kxdata {
-
-// Every failure of the builder or the dump: the message names the file and what is wrong.
-class Error : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 enum Field : int {
     kCompatibilityVariant, kRSUnicode, kTotalStrokes, kKangXi, kHanYu, kMandarin, kHanyuPinyin,
