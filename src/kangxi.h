@@ -27,8 +27,8 @@ struct MainLayout {
     QRect GroupBox3, Label1, Edit1, Button2, Button1, Button3, Button4;
     QRect Panel1, Label2, Label3;
 };
-// label2Size / label3Size: the sizes the footer links take from their texts.
-MainLayout mainLayout(QSize client, QSize label2Size, QSize label3Size, QSize label1Size, int edit1Height);
+// The auto-sized labels bring the sizes their texts take.
+MainLayout mainLayout(QSize client, QSize label1Size, QSize label2Size, QSize label3Size);
 
 class TForm2 : public platform::Form {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QWindow;
@@ -21,6 +22,11 @@ public:
 
     static Application* instance();
 
+    // The folder of the program's file, ending in a separator (the original's ExeName cut after
+    // its last separator). Tests may point it elsewhere.
+    static QString programFolder();
+    static void setProgramFolder(const QString& folder);   // empty: back to the real one
+
     void setTitle(const QString& title);
     QString title() const { return title_; }
 
@@ -32,7 +38,7 @@ public:
         reference = nullptr;
         W* w = new W();
         reference = w;
-        adopt(w);
+        adopt(w, [&reference] { reference = nullptr; });
         runCreate(w);
     }
 
@@ -52,13 +58,14 @@ public:
     void destroyForms();
 
 private:
-    void adopt(Form* f);
+    void adopt(Form* f, std::function<void()> forget);
     void runCreate(Form* f);
     void onFocusWindowChanged(QWindow* w);
     Form* formOf(QWindow* w) const;
 
     QString title_;
     std::vector<Form*> forms_;      // creation order
+    std::vector<std::function<void()>> forget_;   // resets each global reference
     std::vector<Form*> recent_;     // most recently active first
     Form* active_ = nullptr;
 };

@@ -1,0 +1,22 @@
+// The program's entry: start-up and the message loop.
+#include "platform/application.h"
+#include "platform/startup.h"
+
+#include <QApplication>
+#include <cstdio>
+#include <exception>
+
+int main(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    platform::Application app;
+    try {
+        platform::startUp(app);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Telvarin: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "Telvarin: unknown error during start-up\n");
+        return 1;
+    }
+    return app.run();
+}

@@ -1,0 +1,114 @@
+#include "platform/application.h"
+
+#include "platform/guard.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+
+namespace platform {
+
+namespace {
+Application* current = nullptr;
+QString folderOverride;
+} // namespace
+
+Application::Application() {
+    current = this;
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, &Application::onFocusWindowChanged);
+}
+
+Application::~Application() {
+    destroyForms();
+    if (current == this) current = nullptr;
+}
+
+Application* Application::instance() { return current; }
+
+QString Application::programFolder() {
+    if (!folderOverride.isEmpty()) return folderOverride;
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/');
+}
+
+void Application::setProgramFolder(const QString& folder) {
+    folderOverride = folder;
+    if (!folderOverride.isEmpty() && !folderOverride.endsWith(QLatin1Char('/'))) folderOverride += QLatin1Char('/');
+}
+
+void Application::setTitle(const QString& title) {
+    title_ = title;
+    // The taskbar entry (the window class on X11) carries the title; window captions stay the windows' own.
+    QCoreApplication::setApplicationName(title);
+}
+
+void Application::adopt(Form* f, std::function<void()> forget) {
+    forms_.push_back(f);
+    forget_.push_back(std::move(forget));
+}
+
+void Application::runCreate(Form* f) {
+    if (f->OnCreate) guard(f->OnCreate);
+}
+
+Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
+
+int Application::run() {
+    Form* main = mainForm();
+    if (!main) return 0;
+    QApplication::setQuitOnLastWindowClosed(false);   // the main window's close ends the loop
+    main->show();
+    main->raise();
+    main->activateWindow();
+    // Without a window manager nothing may report the activation: record it ourselves.
+    recordActive(main);
+    QApplication::exec();
+    return 0;
+}
+
+void Application::destroyForms() {
+    while (!forms_.empty()) {
+        Form* f = forms_.back();
+        forms_.pop_back();
+        std::function<void()> forget = std::move(forget_.back());
+        forget_.pop_back();
+        recent_.erase(std::remove(recent_.begin(), recent_.end(), f), recent_.end());
+        if (active_ == f) active_ = nullptr;
+        delete f;
+        if (forget) forget();
+    }
+}
+
+Form* Application::formOf(QWindow* w) const {
+    if (!w) return nullptr;
+    for (Form* f : forms_)
+        if (f->windowHandle() == w) return f;
+    return nullptr;
+}
+
+void Application::onFocusWindowChanged(QWindow* w) {
+    // Message boxes, tooltips and other applications (null) leave the record alone.
+    if (Form* f = formOf(w)) recordActive(f);
+}
+
+void Application::recordActive(Form* f) {
+    if (!f) return;
+    recent_.erase(std::remove(recent_.begin(), recent_.end(), f), recent_.end());
+    recent_.insert(recent_.begin(), f);
+    if (active_ == f) return;
+    active_ = f;
+    if (f->OnActivate) guard(f->OnActivate);
+}
+
+void Application::formHidden(Form* f) {
+    if (active_ != f) return;
+    for (Form* next : recent_) {
+        if (next == f || !next->isVisible() || !next->isEnabled()) continue;
+        next->raise();
+        next->activateWindow();
+        recordActive(next);
+        return;
+    }
+}
+
+} // namespace platform

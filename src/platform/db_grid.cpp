@@ -1,0 +1,174 @@
+#include "platform/db_grid.h"
+
+#include "data/query.h"
+#include "platform/guard.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+
+namespace platform {
+
+QueryModel::QueryModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void QueryModel::setQuery(data::Query* q) {
+    query_ = q;
+    refresh();
+}
+
+void QueryModel::refresh() {
+    beginResetModel();
+    const bool open = query_ && query_->active();
+    rows_ = open ? static_cast<int>(query_->rows().size()) : 0;
+    columns_ = open ? static_cast<int>(query_->columns().size()) : 0;
+    endResetModel();
+}
+
+int QueryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
+int QueryModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns_; }
+
+QVariant QueryModel::data(const QModelIndex& index, int role) const {
+    if (role != Qt::DisplayRole || !index.isValid() || !query_) return {};
+    const auto& rows = query_->rows();
+    if (index.row() >= static_cast<int>(rows.size())) return {};
+    const auto& row = rows[index.row()];
+    if (index.column() >= static_cast<int>(row.size())) return {};
+    return row[index.column()];
+}
+
+QVariant QueryModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (role != Qt::DisplayRole || o != Qt::Horizontal || !query_) return {};
+    if (section < 0 || section >= query_->columns().size()) return {};
+    return query_->columns()[section];
+}
+
+Qt::ItemFlags QueryModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;   // never editable
+}
+
+namespace {
+// The current row shows its highlight only while the grid has the focus; no focus frame on a cell.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+        const auto* view = qobject_cast<const QWidget*>(parent());
+        if (view && !view->hasFocus()) option->state &= ~QStyle::State_Selected;
+    }
+};
+} // namespace
+
+DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this)) {
+    setModel(model_);
+    setItemDelegate(new RowDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);   // Tab leaves the grid
+    setShowGrid(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setDragEnabled(false);
+    verticalHeader()->hide();     // no indicator column
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setDefaultSectionSize(defaultColumnWidth);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsMovable(false);
+    horizontalHeader()->setSectionsClickable(false);   // a title click does nothing
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(false);
+    horizontalHeader()->setMouseTracking(true);        // hot-tracked titles
+    connect(this, &QAbstractItemView::clicked, this, &DbGrid::onCellClicked);
+}
+
+void DbGrid::setDataSet(data::Query* q) {
+    model_->setQuery(q);
+    if (q) q->changed = [this] {
+        model_->refresh();
+        afterReset();
+    };
+    afterReset();
+}
+
+data::Query* DbGrid::dataSet() const { return model_->query(); }
+
+QString DbGrid::field0() const {
+    data::Query* q = dataSet();
+    if (!q || !q->active() || q->currentRow() < 0 || q->columns().isEmpty()) return QString();
+    return q->rows()[q->currentRow()][0];
+}
+
+void DbGrid::afterReset() {
+    // A newly opened result starts at the default widths.
+    for (int c = 0; c < model_->columnCount(); ++c) setColumnWidth(c, defaultColumnWidth);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    syncCurrentRow();
+}
+
+void DbGrid::syncCurrentRow() {
+    data::Query* q = dataSet();
+    const int row = q ? q->currentRow() : -1;
+    if (row < 0 || row >= model_->rowCount()) return;
+    if (currentIndex().row() == row) return;
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    syncing_ = true;
+    selectionModel()->setCurrentIndex(model_->index(row, column),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    syncing_ = false;
+}
+
+void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (syncing_ || !current.isValid()) return;
+    data::Query* q = dataSet();
+    if (!q || !q->active() || current.row() == q->currentRow()) return;
+    guard([&] { q->moveTo(current.row()); });
+}
+
+void DbGrid::onCellClicked(const QModelIndex& index) {
+    if (!index.isValid() || !OnCellClick) return;
+    guard(OnCellClick);
+}
+
+QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const int rows = model_->rowCount();
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    switch (action) {
+    case MoveLeft: return QTableView::moveCursor(MoveUp, modifiers);
+    case MoveRight: return QTableView::moveCursor(MoveDown, modifiers);
+    case MoveHome: return rows > 0 ? model_->index(0, column) : QModelIndex();
+    case MoveEnd: return rows > 0 ? model_->index(rows - 1, column) : QModelIndex();
+    default: return QTableView::moveCursor(action, modifiers);
+    }
+}
+
+void DbGrid::keyPressEvent(QKeyEvent* e) {
+    // Typing neither edits nor jumps to a matching row; the grid writes nothing.
+    switch (e->key()) {
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+    case Qt::Key_Tab: case Qt::Key_Backtab:
+        QTableView::keyPressEvent(e);
+        return;
+    default:
+        e->ignore();
+        return;
+    }
+}
+
+void DbGrid::focusInEvent(QFocusEvent* e) {
+    QTableView::focusInEvent(e);
+    viewport()->update();
+}
+
+void DbGrid::focusOutEvent(QFocusEvent* e) {
+    QTableView::focusOutEvent(e);
+    viewport()->update();
+}
+
+} // namespace platform

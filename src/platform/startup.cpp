@@ -1,0 +1,19 @@
+#include "platform/startup.h"
+
+#include "bs.h"
+#include "kangxi.h"
+#include "platform/application.h"
+#include "platform/style.h"
+#include "py.h"
+
+namespace platform {
+
+void startUp(Application& app) {
+    StyleManager::trySetStyle(QStringLiteral("Cyan Dusk"), true);
+    app.setTitle(QStringLiteral("Telvarin"));
+    app.createForm(Form2);
+    app.createForm(fpy);
+    app.createForm(fbs);
+}
+
+} // namespace platform
