@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -35,7 +36,7 @@ std::u16string rawMemo(MdbHandle* mdb, MdbColumn* col) {
     char header[MDB_MEMO_OVERHEAD];
     memcpy(header, mdb->pg_buf + col->cur_value_start, sizeof header);
     void* keep = col->bind_ptr;
-    std::string buf(kBindSize, '\0');
+    static std::string buf(kBindSize, '\0');
     col->bind_ptr = buf.data();
     std::string bytes;
     size_t len = mdb_ole_read(mdb, col, header, kBindSize);
@@ -172,7 +173,8 @@ const ValueCase kValueCases[] = {
     {"memo", ColumnType::Memo,
      {Cell::of(u"short"), Cell::of(u""), Cell::null(), Cell::of(u"line 1\r\nline 2\r\n'q' \"qq\""),
       Cell::of(repeat(u"中", 2040)),  // exactly one full page row
-      Cell::of(repeat(u"中", 2041)),  // one byte pair over: a chain of two rows
+      Cell::of(repeat(u"中", 2041)),  // one unit over: a chain of two rows
+      Cell::of(repeat(u"中", 4076)),  // a chain of exactly two full rows
       Cell::of(repeat(u"a\r\n" + kExtB, 7000)), Cell::of(repeat(u"文", 50000)), Cell::of(u"\uFEFF" + repeat(u"b", 3000))}},
 };
 
@@ -212,6 +214,8 @@ TEST_F(JetWriterTest, ManyRowsSpreadOverManyPages) {
                             i % 5 == 0 ? Cell::null() : Cell::of(repeat(u"说明", size_t(i % 40))), Cell::of(int32_t(i % 65536 - 32768))});
     }
     roundTrip({big});
+    // Large enough that the usage map lives on map pages rather than in the definition's row.
+    EXPECT_GT(std::filesystem::file_size(path()), 64u * 8 * 4096);
 }
 
 TEST_F(JetWriterTest, DefinitionSpanningSeveralPages) {

@@ -27,6 +27,8 @@ constexpr size_t kLvalChunk = kMaxRow - 4;               // chained long-value r
 constexpr size_t kMemoHeader = 12;
 constexpr uint32_t kMaxLongValue = 0x00FFFFFF;           // 24-bit length beside the flag byte
 constexpr uint32_t kMapBitsPerPage = (kPageSize - 4) * 8;
+constexpr size_t kInlineMapBytes = 64;
+constexpr size_t kMaxFileBytes = size_t(1) << 31;
 
 constexpr uint8_t kTypeInt = 0x03;
 constexpr uint8_t kTypeLong = 0x04;
@@ -100,6 +102,7 @@ void encodeText(const std::u16string& s, std::vector<uint8_t>& out) {
 class File {
 public:
     uint32_t addPage() {
+        if (bytes_.size() >= kMaxFileBytes) throw std::runtime_error("the data exceed the 2 GB limit of a Jet file");
         bytes_.resize(bytes_.size() + kPageSize, 0);
         return uint32_t(bytes_.size() / kPageSize - 1);
     }
@@ -380,7 +383,8 @@ private:
 };
 
 // Usage-map rows: a bitmap of the pages holding a table's rows. Small ranges fit in the row
-// itself (type 0); larger ones go to bitmap pages (type 0x05) that the row lists (type 1).
+// itself (type 0, at most the 64 bytes Jet gives it); larger ones go to bitmap pages
+// (type 0x05) that the row lists (type 1).
 class UsageMaps {
 public:
     explicit UsageMaps(File& f) : file_(f), rows_(f, 0) { rows_.continueOn(1); }
@@ -389,7 +393,7 @@ public:
         std::vector<uint8_t> m(5, 0);
         if (pages.empty()) return rows_.place(m.data(), m.size());
         const uint32_t first = pages.front(), last = pages.back();
-        if (5 + (last - first) / 8 + 1 <= kMaxRow) {
+        if (5 + (last - first) / 8 + 1 <= kInlineMapBytes) {
             put32(&m[1], first);
             m.resize(5 + (last - first) / 8 + 1, 0);
             for (uint32_t p : pages) m[5 + (p - first) / 8] |= uint8_t(1u << ((p - first) % 8));
