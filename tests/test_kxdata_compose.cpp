@@ -68,7 +68,7 @@ const Entry& entryOf(const kxdata::SampleSet& set, const QString& uc) {
     throw std::runtime_error("no entry " + uc.toStdString());
 }
 
-TEST(Compose, SelectsActualPositionsAndOrdersByRadicalStrokesCodePoint) {
+TEST(SampleCompose, SelectsActualPositionsAndOrdersByRadicalStrokesCodePoint) {
     const auto set = fixture();
     QStringList order;
     for (const Entry& e : set.entries) order << QString::number(e.id) + e.uc;
@@ -77,7 +77,7 @@ TEST(Compose, SelectsActualPositionsAndOrdersByRadicalStrokesCodePoint) {
     EXPECT_EQ(order, QStringList({"14E00", "25004", "35000", "45001", "54FFF", "65002"}));
 }
 
-TEST(Compose, EntryTexts) {
+TEST(SampleCompose, EntryTexts) {
     const auto set = fixture();
     const struct {
         const char* uc;
@@ -110,7 +110,7 @@ TEST(Compose, EntryTexts) {
     }
 }
 
-TEST(Compose, PageRows) {
+TEST(SampleCompose, PageRows) {
     const auto set = fixture();
     const struct {
         const char* uc;
@@ -131,14 +131,14 @@ TEST(Compose, PageRows) {
     }
 }
 
-TEST(Compose, SyllableRowsAreDistinctTonelessReadings) {
+TEST(SampleCompose, SyllableRowsAreDistinctTonelessReadings) {
     const auto set = fixture();
     QStringList rows;
     for (const auto& r : set.py) rows << QStringLiteral("%1 %2 %3").arg(r.id).arg(r.zi, r.py);
     EXPECT_EQ(rows, QStringList({"1 一 yi", "4 倁 hao", "4 倁 lüe", "6 倂 ê", "6 倂 m"}));
 }
 
-TEST(Compose, RadicalTable) {
+TEST(SampleCompose, RadicalTable) {
     const auto set = fixture();
     ASSERT_EQ(set.radicals.size(), 214u);
     EXPECT_EQ(set.radicals[53].bs, QStringLiteral("廴"));  // kTotalStrokes says 2

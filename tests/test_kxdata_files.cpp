@@ -19,7 +19,7 @@ const char* const kJetTsv = "n\ts\tm\n"
                             "2\t\xF0\xA0\x80\x80\t\n"
                             "-3\t\ta\\nb\\rc\\\\\n";
 
-class Files : public ::testing::Test {
+class SampleFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
@@ -50,12 +50,12 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(Files, DumpsEitherKindOfFileAsEscapedTsv) {
+TEST_F(SampleFiles, DumpsEitherKindOfFileAsEscapedTsv) {
     EXPECT_EQ(kxdata::dumpTable(jetFile(), "t"), QByteArray(kJetTsv));
     EXPECT_EQ(kxdata::dumpTable(pageFile(), "kangxi"), QByteArray("id\ta\tb\td\n2\t75.03\t2\t05\n9\t0\t0\t0\n"));
 }
 
-TEST_F(Files, DumpErrorsNameTheFile) {
+TEST_F(SampleFiles, DumpErrorsNameTheFile) {
     const struct {
         QString file;
         const char* table;
@@ -78,7 +78,7 @@ TEST_F(Files, DumpErrorsNameTheFile) {
     }
 }
 
-TEST_F(Files, CommandExitCodes) {
+TEST_F(SampleFiles, CommandExitCodes) {
     const struct {
         QStringList args;
         int exitCode;
@@ -101,7 +101,7 @@ TEST_F(Files, CommandExitCodes) {
     }
 }
 
-TEST_F(Files, FailedBuildLeavesTheFolderAsItWas) {
+TEST_F(SampleFiles, FailedBuildLeavesTheFolderAsItWas) {
     // Damaged sources: the build stops before anything is renamed into place.
     const QString unicode = path("unicode");
     ASSERT_TRUE(QDir().mkpath(unicode));
