@@ -1,10 +1,10 @@
 // Jet 4.0 file layout written here (4 KB pages, little-endian):
-//   page 0      database header, its 128-byte tail RC4-scrambled with the fixed Jet key
+//   page 0      database header; its 128 bytes from 0x18 are RC4-scrambled with the fixed Jet key
 //   page 1      usage-map rows (more map pages follow at the end when needed)
 //   page 2      table definition of MSysObjects (readers look for the catalog there)
 //   then        the table definitions of the user tables, the catalog rows, and per table
 //               its data pages interleaved with long-value (LVAL) pages holding memos
-// Every page is filled completely, so the same input gives the same bytes.
+// Bytes not written are zero, so the same input gives the same file.
 #include "jet/jet_writer.h"
 
 #include <algorithm>
@@ -267,7 +267,7 @@ void storeDefinition(File& f, const std::vector<uint8_t>& d, const std::vector<u
 // point to the next row.
 class LongValues {
 public:
-    explicit LongValues(File& f) : file_(f), rows_(f, kOwnerLval) {}
+    explicit LongValues(File& f) : rows_(f, kOwnerLval) {}
 
     // Writes the 12-byte memo field that points to the value.
     void store(const std::vector<uint8_t>& v, uint8_t* field) {
@@ -297,7 +297,6 @@ public:
     }
 
 private:
-    File& file_;
     RowPages rows_;
     std::vector<uint8_t> buf_;
 };
