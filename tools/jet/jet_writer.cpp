@@ -52,6 +52,11 @@ void put32(uint8_t* p, uint32_t v) {
 
 uint32_t pageRow(uint32_t page, uint32_t row) { return (page << 8) | row; }
 
+// memcpy that accepts the null data of an empty vector.
+void copyBytes(void* to, const void* from, size_t n) {
+    if (n) std::memcpy(to, from, n);
+}
+
 void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t len) {
     std::array<uint8_t, 256> s;
     for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
@@ -74,7 +79,7 @@ void encodeText(const std::u16string& s, std::vector<uint8_t>& out) {
     if (s.empty() || s[0] != 0xFEFF) {
         out.resize(s.size() * 2);
         if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(out.data(), s.data(), out.size());
+            copyBytes(out.data(), s.data(), out.size());
         } else {
             for (size_t i = 0; i < s.size(); ++i) put16(&out[2 * i], s[i]);
         }
@@ -356,14 +361,14 @@ public:
             if (c.type == kTypeMemo) {
                 if (inline_[i]) {
                     put32(r + pos, uint32_t(enc_[i].size()) | 0x80000000u);
-                    std::memcpy(r + pos + kMemoHeader, enc_[i].data(), enc_[i].size());
+                    copyBytes(r + pos + kMemoHeader, enc_[i].data(), enc_[i].size());
                     pos += kMemoHeader + enc_[i].size();
                 } else {
                     lv.store(enc_[i], r + pos);
                     pos += kMemoHeader;
                 }
             } else {
-                std::memcpy(r + pos, enc_[i].data(), enc_[i].size());
+                copyBytes(r + pos, enc_[i].data(), enc_[i].size());
                 pos += enc_[i].size();
             }
         }
