@@ -53,15 +53,19 @@ void Application::runCreate(Form* f) {
 
 Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
 
-int Application::run() {
+void Application::showMainForm() {
     Form* main = mainForm();
-    if (!main) return 0;
-    QApplication::setQuitOnLastWindowClosed(false);   // the main window's close ends the loop
+    if (!main) return;
     main->show();
-    main->raise();
-    main->activateWindow();
+    bringToFront(main);
     // Without a window manager nothing may report the activation: record it ourselves.
     recordActive(main);
+}
+
+int Application::run() {
+    if (!mainForm()) return 0;
+    QApplication::setQuitOnLastWindowClosed(false);   // the main window's close ends the loop
+    showMainForm();
     QApplication::exec();
     return 0;
 }
@@ -104,8 +108,7 @@ void Application::formHidden(Form* f) {
     if (active_ != f) return;
     for (Form* next : recent_) {
         if (next == f || !next->isVisible() || !next->isEnabled()) continue;
-        next->raise();
-        next->activateWindow();
+        bringToFront(next);
         recordActive(next);
         return;
     }

@@ -44,6 +44,8 @@ public:
 
     // Shows the main window (the first created) and runs the loop until it is closed. Returns 0.
     int run();
+    // The first step of run(): shows and activates the main window.
+    void showMainForm();
 
     Form* mainForm() const;
     const std::vector<Form*>& forms() const { return forms_; }

@@ -118,7 +118,8 @@ void DbGrid::syncCurrentRow() {
     const int column = currentIndex().isValid() ? currentIndex().column() : 0;
     syncing_ = true;
     selectionModel()->setCurrentIndex(model_->index(row, column),
-                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                                      hasFocus() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                 : QItemSelectionModel::Clear);
     syncing_ = false;
 }
 
@@ -161,13 +162,18 @@ void DbGrid::keyPressEvent(QKeyEvent* e) {
     }
 }
 
+// The current row is highlighted only while the grid has the focus: the selection comes and goes
+// with the focus, the current row stays.
 void DbGrid::focusInEvent(QFocusEvent* e) {
     QTableView::focusInEvent(e);
+    if (currentIndex().isValid())
+        selectionModel()->select(currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     viewport()->update();
 }
 
 void DbGrid::focusOutEvent(QFocusEvent* e) {
     QTableView::focusOutEvent(e);
+    selectionModel()->clearSelection();
     viewport()->update();
 }
 

@@ -9,6 +9,11 @@
 
 namespace platform {
 
+void bringToFront(QWidget* w) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    w->activateWindow();
+}
+
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
@@ -39,8 +44,7 @@ void Form::changeEvent(QEvent* e) {
 
 void Form::showAndActivate() {
     if (!isVisible()) show();
-    raise();
-    activateWindow();
+    bringToFront(this);
     if (Application* app = Application::instance()) app->recordActive(this);
 }
 

@@ -5,6 +5,9 @@
 
 namespace platform {
 
+// Raises a top-level window (where the platform can) and makes it the active one.
+void bringToFront(QWidget* w);
+
 // A top-level window of the application: fixed client size (maximizable; the layout follows the
 // client size), creation and activation events bound like the original's event properties.
 // Closing a window other than the main one only hides it.

@@ -1,0 +1,256 @@
+// Start-up: the windows in order, the texts set on creation, the list, and each database missing.
+#include "bs.h"
+#include "kangxi.h"
+#include "lookup/error.h"
+#include "lookup/intro.h"
+#include "platform/application.h"
+#include "platform/guard.h"
+#include "platform/style.h"
+#include "py.h"
+#include "support/windows.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using support::Files;
+using support::StartedApp;
+
+namespace {
+
+int listRows(TForm2* w) { return w->DBGrid1->model()->rowCount(); }
+
+TEST(StartUp, CleanStartListsEveryCharacterAndShowsTheIntroduction) {
+    StartedApp s;
+    TForm2* w = s.main();
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(fpy, nullptr);
+    ASSERT_NE(fbs, nullptr);
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+    EXPECT_EQ(s.app().title(), "Telvarin");
+    EXPECT_EQ(w->windowTitle(), "Morvalen之《Telvarin》");
+    EXPECT_EQ(w->Label3->text(), "《Morvalen》官网");
+    EXPECT_EQ(w->Label2->text(), "《Morvalen》其他作品");
+    EXPECT_TRUE(w->Label2->isVisible());
+    EXPECT_TRUE(w->Label3->isVisible());
+
+    EXPECT_EQ(listRows(w), int(fixtures::smallJet().kangxi.size()));
+    EXPECT_EQ(w->ADOQuery1->currentRow(), 0);
+    EXPECT_EQ(w->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "ID");
+    EXPECT_EQ(w->DBGrid1->model()->headerData(1, Qt::Horizontal).toString(), "汉字");
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), 56);
+    EXPECT_EQ(w->DBGrid1->columnWidth(1), 70);
+    // The first entry was loaded during creation; the activation then put the introduction in.
+    EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
+    EXPECT_EQ(w->kx->text(), "《康熙字典》P 75");
+    EXPECT_EQ(w->Memo1->toPlainText(), support::shown(lookup::builtInIntroduction()));
+    EXPECT_EQ(s.app().activeForm(), w);
+    EXPECT_FALSE(fpy->isVisible());
+    EXPECT_FALSE(fbs->isVisible());
+}
+
+TEST(StartUp, FirstEntryIsLoadedBeforeTheWindowIsShown) {
+    Files setup;
+    setup.show = false;
+    StartedApp s(setup);
+    EXPECT_FALSE(s.main()->isVisible());
+    EXPECT_TRUE(s.main()->Memo1->toPlainText().startsWith("【汉字】: 一\n"));
+}
+
+TEST(StartUp, WithoutTheJetFileBothCreationsReportItAndTheWindowsStillOpen) {
+    Files setup;
+    setup.jet.reset();
+    StartedApp s(setup);
+    TForm2* w = s.main();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(s.dialogs().boxes.size(), 2u);   // the main window's and the radical window's
+    for (const support::Box& b : s.dialogs().boxes) {
+        EXPECT_EQ(b.kind, "error");
+        EXPECT_EQ(b.caption, "Telvarin");
+        EXPECT_TRUE(b.text.contains("kangxi2.dbx")) << b.text.toStdString();
+    }
+    EXPECT_EQ(listRows(w), 0);
+    EXPECT_EQ(w->GroupBox1->title(), " Telvarin ");
+    EXPECT_EQ(w->Memo1->toPlainText(), support::shown(lookup::builtInIntroduction()));
+    EXPECT_TRUE(fbs->findChildren<QPushButton*>().isEmpty());
+
+    // Every later list request tries again: first the error again, then, with the file in place, the list.
+    s.dialogs().clear();
+    w->Button2->click();
+    EXPECT_EQ(s.dialogs().errors().size(), 1);
+    EXPECT_EQ(listRows(w), 0);
+    fixtures::writeJetFile(s.jetPath(), fixtures::smallJet());
+    s.dialogs().clear();
+    w->Button2->click();
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+    EXPECT_EQ(listRows(w), int(fixtures::smallJet().kangxi.size()));
+    EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), 56);
+    // The radical window keeps having no buttons for the rest of the run.
+    EXPECT_TRUE(fbs->findChildren<QPushButton*>().isEmpty());
+}
+
+TEST(StartUp, WithoutThePageFileOneBoxNamesItAndTheListIsFilled) {
+    Files setup;
+    setup.pages.reset();
+    StartedApp s(setup);
+    TForm2* w = s.main();
+    ASSERT_EQ(s.dialogs().boxes.size(), 1u);
+    EXPECT_EQ(s.dialogs().boxes[0].caption, "Telvarin");
+    EXPECT_EQ(s.dialogs().boxes[0].text, "Database \"kangxi.dbx\" does not exist.");
+    EXPECT_EQ(listRows(w), int(fixtures::smallJet().kangxi.size()));
+    // The failed first load stopped the list routine before the widths.
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), platform::DbGrid::defaultColumnWidth);
+    EXPECT_EQ(w->DBGrid1->columnWidth(1), platform::DbGrid::defaultColumnWidth);
+    EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
+    EXPECT_FALSE(QFile::exists(s.pagePath()));
+    // The radical window was built all the same.
+    EXPECT_FALSE(fbs->findChildren<QPushButton*>().isEmpty());
+}
+
+TEST(StartUp, JetFileComesFromTheProgramFolderAndPageFileFromTheCurrentFolder) {
+    Files setup;
+    StartedApp s(setup);
+    EXPECT_NE(s.programFolder(), s.currentFolder());
+    EXPECT_EQ(s.main()->ADOConnection1->dataSource(), s.jetPath());
+    EXPECT_EQ(s.main()->c1->database(), "kangxi.dbx");
+    EXPECT_FALSE(QFile::exists(s.programFolder() + "kangxi.dbx"));
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+}
+
+TEST(StartUp, EmptyCharacterTableListsNothingAndLeavesThePageFileClosed) {
+    Files setup;
+    setup.jet->kangxi.clear();
+    setup.pages.reset();   // an entry load would report the missing file
+    StartedApp s(setup);
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+    EXPECT_EQ(listRows(s.main()), 0);
+    EXPECT_FALSE(s.main()->c1->connected());
+    EXPECT_EQ(s.main()->DBGrid1->columnWidth(0), 56);
+}
+
+TEST(StartUp, ClosingTheMainWindowEndsTheLoopWithCodeZeroAlsoWithAnIndexWindowShown) {
+    StartedApp s(Files{.show = false});
+    QTimer::singleShot(0, [] {
+        Form2->Button4Click();
+        Form2->close();
+    });
+    EXPECT_EQ(s.app().run(), 0);
+}
+
+TEST(StartUp, ClosingAnIndexWindowOnlyHidesIt) {
+    StartedApp s;
+    s.main()->Button3Click();
+    ASSERT_TRUE(fbs->isVisible());
+    fbs->close();
+    EXPECT_FALSE(fbs->isVisible());
+    EXPECT_NE(fbs, nullptr);
+    EXPECT_TRUE(s.main()->isVisible());
+}
+
+// Windows made only to watch the creation rules.
+struct FailingCreate : platform::Form {
+    FailingCreate() {
+        OnCreate = [this] {
+            created = true;
+            throw lookup::Error(QStringLiteral("creation failed"));
+        };
+    }
+    bool created = false;
+};
+struct FailingConstructor : platform::Form {
+    FailingConstructor() { throw lookup::Error(QStringLiteral("no components")); }
+};
+FailingCreate* failingCreate = nullptr;
+FailingConstructor* failingConstructor = nullptr;
+
+TEST(StartUp, CreationHandlerErrorIsShownAndTheWindowIsStillMade) {
+    support::RecordingDialogs boxes;
+    platform::Application app;
+    app.setTitle("Telvarin");
+    app.createForm(failingCreate);
+    ASSERT_NE(failingCreate, nullptr);
+    EXPECT_TRUE(failingCreate->created);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].caption, "Telvarin");
+    EXPECT_EQ(boxes.boxes[0].text, "creation failed.");
+    EXPECT_EQ(app.mainForm(), failingCreate);
+}
+
+TEST(StartUp, ConstructorErrorResetsTheReferenceAndPassesOn) {
+    support::RecordingDialogs boxes;
+    platform::Application app;
+    failingConstructor = reinterpret_cast<FailingConstructor*>(&boxes);   // any stale value
+    EXPECT_THROW(app.createForm(failingConstructor), lookup::Error);
+    EXPECT_EQ(failingConstructor, nullptr);
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(StartUp, FreeingTheWindowsResetsTheReferencesLastCreatedFirst) {
+    {
+        StartedApp s;
+        EXPECT_NE(Form2, nullptr);
+    }
+    EXPECT_EQ(Form2, nullptr);
+    EXPECT_EQ(fpy, nullptr);
+    EXPECT_EQ(fbs, nullptr);
+}
+
+// The default error box's text: a full stop after a last character that comes after ".".
+struct FullStopCase {
+    const char16_t* message;
+    const char16_t* shown;
+};
+class ErrorBoxText : public testing::TestWithParam<FullStopCase> {};
+TEST_P(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersBeyondIt) {
+    EXPECT_EQ(platform::errorBoxText(QString::fromUtf16(GetParam().message)), QString::fromUtf16(GetParam().shown));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ErrorBoxText,
+    testing::Values(FullStopCase{u"Database \"kangxi.dbx\" does not exist", u"Database \"kangxi.dbx\" does not exist."},
+                    FullStopCase{u"ends with a stop.", u"ends with a stop."},
+                    FullStopCase{u"'' is not a valid floating point value", u"'' is not a valid floating point value."},
+                    FullStopCase{u"near \"b\": syntax error (1)", u"near \"b\": syntax error (1)"},
+                    FullStopCase{u"dash -", u"dash -"},
+                    FullStopCase{u"slash /", u"slash /."},
+                    FullStopCase{u"digit 7", u"digit 7."},
+                    FullStopCase{u"汉", u"汉."},
+                    FullStopCase{u"", u""}));
+
+TEST(StartUp, GuardShowsEveryKindOfEscapingException) {
+    support::RecordingDialogs boxes;
+    EXPECT_FALSE(platform::guard([] { throw std::runtime_error("plain"); }));
+    EXPECT_FALSE(platform::guard([] { throw 42; }));
+    EXPECT_TRUE(platform::guard([] {}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "plain.");
+    EXPECT_EQ(boxes.boxes[0].kind, "error");
+}
+
+TEST(Style, StoredStyleIsFoundByItsOwnNameWhateverTheCase) {
+    support::RecordingDialogs boxes;
+    EXPECT_TRUE(platform::StyleManager::styleNames().contains("Cyan Dusk"));
+    EXPECT_TRUE(platform::StyleManager::trySetStyle("cyan DUSK", true));
+    EXPECT_EQ(platform::StyleManager::activeStyle(), "Cyan Dusk");
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    // The resource name is not a style name.
+    EXPECT_FALSE(platform::StyleManager::trySetStyle("CYANDUSK", false));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(Style, MissingStyleShowsTheNotFoundBoxOnlyWhenAsked) {
+    support::RecordingDialogs boxes;
+    EXPECT_FALSE(platform::StyleManager::trySetStyle("Amber Noon", true));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].kind, "style");
+    EXPECT_EQ(boxes.boxes[0].text, "Style 'Amber Noon' not found");
+    EXPECT_FALSE(platform::StyleManager::trySetStyle("Amber Noon", false));
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(platform::StyleManager::activeStyle(), "Cyan Dusk");
+}
+
+} // namespace
