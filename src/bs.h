@@ -1,0 +1,27 @@
+#pragma once
+// The radical index window: a button per radical of table kxbs, grouped under its stroke count;
+// a pick lists the characters of that radical in the main window.
+#include "data/query.h"
+#include "platform/form.h"
+#include "platform/globals.h"
+
+#include <memory>
+
+class QObject;
+
+class Tfbs : public platform::Form {
+    Q_OBJECT
+public:
+    static constexpr int designWidth = 701;
+    static constexpr int designHeight = 461;
+
+    explicit Tfbs(QWidget* parent = nullptr);
+    ~Tfbs() override;
+
+    // Handlers.
+    void FormCreate();
+    void Edit22Change(QObject* Sender);
+
+    // Reads the radical table over the main window's Jet connection; stays open after the build.
+    std::unique_ptr<data::Query> q1;
+};

@@ -1,0 +1,38 @@
+#include "py.h"
+
+#include "kangxi.h"
+#include "lookup/index_layout.h"
+#include "lookup/statements.h"
+#include "lookup/syllables.h"
+#include "platform/fonts.h"
+#include "platform/guard.h"
+#include "platform/index_button.h"
+
+#include <QPushButton>
+
+Tfpy* fpy = nullptr;
+
+Tfpy::Tfpy(QWidget* parent) : platform::Form(parent) {
+    setObjectName(QStringLiteral("fpy"));
+    setWindowTitle(QStringLiteral("拼音检索"));
+    setClientSize(designWidth, designHeight);
+    setPosition(Position::MainFormCenter);
+    setFont(platform::tahoma(-11));
+    OnCreate = [this] { FormCreate(); };
+}
+
+void Tfpy::FormCreate() {
+    const QStringList syllables = lookup::splitSyllables(lookup::syllableList);
+    for (const lookup::IndexButton& b : lookup::layoutSyllables(syllables)) {
+        QPushButton* button = platform::makeIndexButton(this, b);
+        if (b.kind == lookup::IndexButtonKind::Pick)
+            connect(button, &QPushButton::clicked, this,
+                    [this, button] { platform::guard([&] { Edit22Change(button); }); });
+    }
+}
+
+void Tfpy::Edit22Change(QObject* Sender) {
+    const QString caption = qobject_cast<QPushButton*>(Sender)->text();
+    Form2->bspy(lookup::sql::syllablePick, {caption});
+    hide();
+}
