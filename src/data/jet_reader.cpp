@@ -344,10 +344,22 @@ void checkHeader(const QByteArray& bytes) {
 }
 
 void readTableDefs(Handles& h) {
-    GPtrArray* catalog = mdb_read_catalog(h.mdb, MDB_TABLE);
+    GPtrArray* catalog = mdb_read_catalog(h.mdb, MDB_ANY);
     if (!catalog) damaged();
+    // The catalog table's own definition counts its rows: fewer read means pages are lost.
+    MdbCatalogEntry catalogEntry{};
+    catalogEntry.mdb = h.mdb;
+    catalogEntry.object_type = MDB_TABLE;
+    catalogEntry.table_pg = 2;
+    std::strcpy(catalogEntry.object_name, "MSysObjects");
+    MdbTableDef* catalogDef = mdb_read_table(&catalogEntry);
+    if (!catalogDef) damaged();
+    const guint32 catalogRows = catalogDef->num_rows;
+    mdb_free_tabledef(catalogDef);
+    if (catalog->len < catalogRows) damaged();
     for (guint i = 0; i < catalog->len; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+        if (entry->object_type != MDB_TABLE) continue;
         const QString name = QString::fromUtf8(entry->object_name);
         if (mdb_is_system_table(entry) || name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)
             || name.startsWith(QLatin1Char('~')))

@@ -19,6 +19,13 @@ bool isCanonicalInteger(const QString& value) {
 }
 
 namespace {
+// Like QString::fromUtf8, but a leading U+FEFF is part of the value, not a signature.
+QString fromUtf8(const char* p, int n) {
+    if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
+        return QChar(0xFEFF) + QString::fromUtf8(p + 3, n - 3);
+    return QString::fromUtf8(p, n);
+}
+
 struct Statement {
     sqlite3_stmt* s = nullptr;
     ~Statement() { sqlite3_finalize(s); }
@@ -60,8 +67,7 @@ ResultSet runStatement(sqlite3* db, const QString& sql, const std::vector<QStrin
         row.reserve(size_t(n));
         for (int c = 0; c < n; ++c) {
             const unsigned char* text = sqlite3_column_text(st.s, c);
-            row.push_back(text ? QString::fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st.s, c))
-                               : QString());
+            row.push_back(text ? fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st.s, c)) : QString());
         }
         result.rows.push_back(std::move(row));
     }

@@ -1,0 +1,273 @@
+// The Jet connection on real files: values read back exactly, and files that are missing,
+// foreign, damaged or cut short give an error naming the file, never a crash.
+#include "data/db_error.h"
+#include "data/jet_connection.h"
+#include "lookup/statements.h"
+#include "support/fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <clocale>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <random>
+
+using data::DbError;
+using data::JetConnection;
+using data::ResultSet;
+
+namespace {
+
+QString repeat(const QString& piece, int times) {
+    QString s;
+    for (int i = 0; i < times; ++i) s += piece;
+    return s;
+}
+
+// Values at the edges of what the file holds.
+fixtures::JetData edgeValues() {
+    fixtures::JetData d;
+    const QString longMemo = repeat(u"𠀀一\r\n"_qs, 4000);         // 24,000 bytes: several pages
+    const QString ext = u"𪜀𫝀𬺰𠀀"_qs;                              // Extensions C, D, E, B
+    d.kangxi = {
+        {2147483647, u"𠀀"_qs, u"20000"_qs, u"hē"_qs, longMemo, u"第一行\r\n第二行\r\n"_qs + ext, repeat(u"𠀀"_qs, 127)},
+        {-1, QString(), QString(), QString(), QString(), QString(), QString()},
+        {0, u"\uFEFFab"_qs, u"FEFF"_qs, u"ü ê"_qs, u"\r\n"_qs, repeat(u"x"_qs, 70000), u"丶"_qs},
+    };
+    d.kxbs = {{u"一"_qs, 32767}, {u"丨"_qs, -32768}, {u"丶"_qs, 0}};
+    d.py = {{1234567, u"丁"_qs, u"dīng"_qs}};
+    return d;
+}
+
+void expectReadBack(JetConnection& jet, const fixtures::JetData& d) {
+    const ResultSet k = jet.execute(u"select * from kangxi"_qs, {});
+    ASSERT_EQ(k.rows.size(), d.kangxi.size());
+    for (size_t i = 0; i < d.kangxi.size(); ++i) {
+        const fixtures::CharRow& r = d.kangxi[i];
+        EXPECT_EQ(k.rows[i], (std::vector<QString>{QString::number(r.id), r.zi, r.uc, r.yin, r.lu, r.shu, r.bs}))
+            << "row " << i;
+    }
+    const ResultSet b = jet.execute(u"select bs, bhs from kxbs"_qs, {});
+    ASSERT_EQ(b.rows.size(), d.kxbs.size());
+    for (size_t i = 0; i < d.kxbs.size(); ++i)
+        EXPECT_EQ(b.rows[i], (std::vector<QString>{d.kxbs[i].bs, QString::number(d.kxbs[i].bhs)}));
+    const ResultSet p = jet.execute(u"select * from py"_qs, {});
+    ASSERT_EQ(p.rows.size(), d.py.size());
+    EXPECT_EQ(p.rows[0], (std::vector<QString>{u"1234567"_qs, u"丁"_qs, u"dīng"_qs}));
+}
+
+class JetFiles : public ::testing::Test {
+protected:
+    QString path() const { return dir.file(u"kangxi2.dbx"_qs); }
+
+    JetConnection connection() const {
+        JetConnection c;
+        c.setConnectionString(JetConnection::connectionStringFor(dir.folder()));
+        return c;
+    }
+
+    // The message of the failed connect ('' when it connected).
+    QString connectError() const {
+        JetConnection c;
+        c.setConnectionString(JetConnection::connectionStringFor(dir.folder()));
+        try {
+            c.connect();
+        } catch (const DbError& e) {
+            EXPECT_FALSE(c.connected());
+            return e.message();
+        }
+        return {};
+    }
+
+    QByteArray validBytes() const {
+        fixtures::TempDir other;
+        fixtures::writeJetFile(other.file(u"f"_qs), edgeValues());
+        QFile f(other.file(u"f"_qs));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    }
+
+    fixtures::TempDir dir;
+};
+
+TEST_F(JetFiles, ValuesReadBackExactly) {
+    fixtures::writeJetFile(path(), edgeValues());
+    JetConnection jet = connection();
+    expectReadBack(jet, edgeValues());
+}
+
+// Compiles a locale whose numbers group digits and write a decimal comma, when none is installed.
+bool useGermanNumbers(const QString& scratch) {
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;
+    if (QProcess::execute(u"localedef"_qs, {u"-i"_qs, u"de_DE"_qs, u"-f"_qs, u"UTF-8"_qs,
+                                            scratch + u"/de_DE.UTF-8"_qs}) != 0)
+        return false;
+    setenv("LOCPATH", QFile::encodeName(scratch).constData(), 1);
+    return std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+}
+
+TEST_F(JetFiles, NumbersReadTheSameUnderAnotherLocale) {
+    fixtures::TempDir scratch;
+    const std::string before = std::setlocale(LC_ALL, nullptr);
+    if (!useGermanNumbers(scratch.path())) GTEST_SKIP() << "no German locale can be made here";
+    fixtures::writeJetFile(path(), edgeValues());
+    JetConnection jet = connection();
+    expectReadBack(jet, edgeValues());
+    std::setlocale(LC_ALL, before.c_str());
+    unsetenv("LOCPATH");
+}
+
+TEST_F(JetFiles, ManyRowsKeepTheirOrderAndAreFoundByIndex) {
+    fixtures::JetData d;
+    for (int i = 0; i < 3000; ++i) {
+        const int id = (i * 7919) % 3000 + 1;  // out of id order
+        const char32_t cp = 0x20000 + char32_t(id);
+        d.kangxi.push_back({id, QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper(), u"yin"_qs,
+                            repeat(u"康"_qs, id % 300), QString(), id % 2 ? u"一"_qs : u"丨"_qs});
+    }
+    fixtures::writeJetFile(path(), d);
+    JetConnection jet = connection();
+    const ResultSet all = jet.execute(lookup::sql::listAll, {});
+    ASSERT_EQ(all.rows.size(), 3000u);
+    for (size_t i = 0; i < d.kangxi.size(); ++i) ASSERT_EQ(all.rows[i][0], QString::number(d.kangxi[i].id));
+    const ResultSet found = jet.execute(lookup::sql::search, {u"20BB8"_qs, u"20BB8"_qs});
+    ASSERT_EQ(found.rows.size(), 1u);
+    EXPECT_EQ(found.rows[0][0], u"3000"_qs);
+    EXPECT_EQ(jet.execute(lookup::sql::radicalPick, {u"一"_qs}).rows.size(), 1500u);
+    const ResultSet entry = jet.execute(lookup::sql::entryRow, {u"299"_qs});
+    ASSERT_EQ(entry.rows.size(), 1u);
+    EXPECT_EQ(entry.rows[0][4], repeat(u"康"_qs, 299));
+}
+
+struct BadFile {
+    const char* name;
+    std::function<QByteArray(const QByteArray& valid)> bytes;
+    QString what;  // part of the message
+};
+
+class BadJetFiles : public JetFiles, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(BadJetFiles, GiveAnErrorNamingTheFile) {
+    fixtures::writeBytes(path(), GetParam().bytes(validBytes()));
+    const QString message = connectError();
+    EXPECT_TRUE(message.startsWith(u"Cannot open the Jet database \""_qs + path() + u"\": "_qs)) << message.toStdString();
+    EXPECT_TRUE(message.contains(GetParam().what)) << message.toStdString();
+}
+
+QByteArray randomBytes(int n, unsigned seed) {
+    std::mt19937 gen(seed);
+    QByteArray b(n, 0);
+    for (char& c : b) c = char(gen());
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadJetFiles,
+    ::testing::Values(
+        BadFile{"Empty", [](const QByteArray&) { return QByteArray(); }, u"the file is empty"_qs},
+        BadFile{"Text", [](const QByteArray&) { return QByteArray("kangxi\r\n一丁\r\n"); }, u"not a Jet 4.0 database"_qs},
+        BadFile{"RandomBytes", [](const QByteArray&) { return randomBytes(65536, 7); }, u"not a Jet 4.0 database"_qs},
+        BadFile{"Jet3", [](const QByteArray& v) { QByteArray b = v; b[0x14] = 0; return b; }, u"Jet 3"_qs},
+        BadFile{"LaterAccess",
+                [](const QByteArray& v) { QByteArray b = v; b.replace(4, 15, "Standard ACE DB"); return b; },
+                u"not a Jet 4.0 database"_qs},
+        BadFile{"HeaderThenRandom", [](const QByteArray& v) { return v.left(4096) + randomBytes(8192, 11); },
+                u"damaged or truncated"_qs},
+        BadFile{"HeaderPageOnly", [](const QByteArray& v) { return v.left(4096); }, u"damaged or truncated"_qs},
+        BadFile{"CutInsideAPage", [](const QByteArray& v) { return v.left(v.size() - 100); }, u"damaged or truncated"_qs},
+        BadFile{"LastPageMissing", [](const QByteArray& v) { return v.left(v.size() - 4096); }, u"damaged or truncated"_qs},
+        BadFile{"HalfMissing", [](const QByteArray& v) { return v.left(v.size() / 2 / 4096 * 4096); },
+                u"damaged or truncated"_qs},
+        BadFile{"PagesZeroed", [](const QByteArray& v) {
+                    QByteArray b = v;
+                    for (int i = 3 * 4096; i < b.size(); ++i) b[i] = 0;
+                    return b;
+                },
+                u"damaged or truncated"_qs}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST_F(JetFiles, MissingFileOrFolderIsNamed) {
+    EXPECT_EQ(connectError(), u"Cannot open the Jet database \""_qs + path() + u"\": the file does not exist"_qs);
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"kangxi2.dbx"_qs));
+    EXPECT_EQ(connectError(), u"Cannot open the Jet database \""_qs + path() + u"\": it is a folder, not a file"_qs);
+}
+
+TEST_F(JetFiles, AFailedConnectIsTriedAgainByTheNextStatement) {
+    JetConnection jet = connection();
+    EXPECT_THROW(jet.execute(lookup::sql::listAll, {}), DbError);
+    EXPECT_FALSE(jet.connected());
+    fixtures::writeJetFile(path(), fixtures::smallJet());
+    EXPECT_EQ(jet.execute(lookup::sql::listAll, {}).rows.size(), 6u);
+    EXPECT_TRUE(jet.connected());
+}
+
+// Damage anywhere in a valid file: the connect either reads it or reports it.
+TEST_F(JetFiles, RandomDamageNeverCrashes) {
+    const QByteArray valid = validBytes();
+    std::mt19937 gen(2024);
+    const int rounds = qEnvironmentVariableIntValue("TELVARIN_FUZZ_ROUNDS") > 0 ? qEnvironmentVariableIntValue("TELVARIN_FUZZ_ROUNDS") : 400;
+    for (int round = 0; round < rounds; ++round) {
+        QByteArray b = valid;
+        if (round % 3 == 2) {  // one whole page of noise
+            const int page = 1 + int(gen() % uint(b.size() / 4096 - 1));
+            for (int i = 0; i < 4096; ++i) b[page * 4096 + i] = char(gen());
+        } else {
+            const int flips = 1 + int(gen() % 16);
+            for (int i = 0; i < flips; ++i) {
+                const int at = round % 3 ? int(gen() % uint(b.size())) : 4096 + int(gen() % uint(b.size() - 4096));
+                b[at] = char(gen());
+            }
+        }
+        fixtures::writeBytes(path(), b);
+        JetConnection jet = connection();
+        try {
+            jet.connect();
+            jet.execute(lookup::sql::listAll, {});
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().contains(path()) || !e.message().isEmpty());
+        }
+    }
+}
+
+struct ConnectionStringCase {
+    QString value;
+    QString dataSource;
+    bool connects;
+};
+
+class ConnectionStrings : public JetFiles, public ::testing::WithParamInterface<ConnectionStringCase> {};
+
+TEST_P(ConnectionStrings, NameTheProviderAndTheFile) {
+    fixtures::writeJetFile(path(), fixtures::smallJet());
+    JetConnection jet;
+    const QString value = QString(GetParam().value).replace(u"<dir>"_qs, dir.folder());
+    jet.setConnectionString(value);
+    EXPECT_EQ(jet.dataSource(), QString(GetParam().dataSource).replace(u"<dir>"_qs, dir.folder()));
+    if (GetParam().connects) {
+        jet.setConnected(true);
+        EXPECT_TRUE(jet.connected());
+        EXPECT_THROW(jet.setConnectionString(QString()), DbError);  // not while open
+        jet.setConnected(false);
+        EXPECT_FALSE(jet.connected());
+    } else {
+        EXPECT_THROW(jet.connect(), DbError);
+        EXPECT_FALSE(jet.connected());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConnectionStrings,
+    ::testing::Values(
+        ConnectionStringCase{u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<dir>kangxi2.dbx;Persist Security Info=False"_qs,
+                             u"<dir>kangxi2.dbx"_qs, true},
+        ConnectionStringCase{u"data source=<dir>kangxi2.dbx;provider=microsoft.jet.oledb.4.0"_qs, u"<dir>kangxi2.dbx"_qs, true},
+        ConnectionStringCase{u"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=<dir>kangxi2.dbx"_qs, u"<dir>kangxi2.dbx"_qs, false},
+        ConnectionStringCase{u"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False"_qs, QString(), false}));
+
+TEST(JetConnectionString, IsBuiltFromTheProgramFolder) {
+    EXPECT_EQ(JetConnection::connectionStringFor(u"/opt/telvarin/"_qs),
+              u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/telvarin/kangxi2.dbx;Persist Security Info=False"_qs);
+}
+
+} // namespace
