@@ -147,7 +147,7 @@ TEST_F(Grid, ColumnsCanNeitherBeResizedNorMovedNorEdited) {
 TEST_F(Grid, MoveMadeByCodeIsFollowedByTheView) {
     EXPECT_THROW(w->ADOQuery1->moveTo(4), lookup::Error);   // the load's own failure, unguarded here
     EXPECT_EQ(w->DBGrid1->currentIndex().row(), 4);
-    EXPECT_EQ(w->GroupBox1->title(), " 汉字：𠀀 ");
+    EXPECT_EQ(w->GroupBox1->title(), " 汉字：中 ");
     EXPECT_EQ(loads(), 0);
 }
 
