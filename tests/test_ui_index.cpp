@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -88,6 +90,17 @@ void expectLooks(QWidget* window, platform::StyleElements styled) {
     }
 }
 
+// Under the window style every caption fits inside its button's frame, unclipped.
+void expectCaptionsFit(QWidget* window) {
+    for (QPushButton* b : buttonsOf(window)) {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), contents.width()) << b->text().toStdString();
+    }
+}
+
 // Keyboard focus moves through the buttons in the order they were made.
 void expectTabOrderIsCreationOrder(QWidget* window) {
     const auto buttons = buttonsOf(window);
@@ -152,6 +165,7 @@ TEST(RadicalWindow, SeventeenStrokeCountsGiveThirteenCountedHeadingsAndFour14Plu
     const QStringList got = described(buttonsOf(fbs));
     EXPECT_EQ(got, described(want));
     ASSERT_EQ(got.size(), 214 + 17);
+    expectCaptionsFit(fbs);
     EXPECT_TRUE(got.contains("H 13 @10,401 30x24"));
     EXPECT_TRUE(got.contains("H 14+ @10,424 30x24"));
     EXPECT_EQ(got.filter(QRegularExpression("^H 14\\+ ")).size(), 4);
@@ -208,6 +222,7 @@ TEST(PinyinWindow, MakesTheSyllableButtonsInOrder) {
     EXPECT_EQ(got.last(), "P zuo @690,571 40x20");
     EXPECT_TRUE(got.contains("P lü @50,247 40x20"));
     expectLooks(fpy, platform::seBorder);
+    expectCaptionsFit(fpy);
     expectTabOrderIsCreationOrder(fpy);
 }
 
