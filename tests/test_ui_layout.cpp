@@ -1,0 +1,225 @@
+// The main window's layout, texts, fonts, hints, cursors and focus order.
+#include "kangxi.h"
+#include "platform/style.h"
+#include "support/windows.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using support::StartedApp;
+
+namespace {
+
+const QSize label1(86, 19), label2(120, 14), label3(96, 14);
+
+// Every control's bounds, in the order of MainLayout's members.
+std::vector<QRect> rects(const MainLayout& l) {
+    return {l.GroupBox1, l.kx,      l.dzd,     l.Memo1,   l.GroupBox2, l.DBGrid1, l.GroupBox3, l.Label1,
+            l.Edit1,     l.Button2, l.Button1, l.Button3, l.Button4,   l.Panel1,  l.Label2,    l.Label3};
+}
+const char* const names[] = {"GroupBox1", "kx",      "dzd",     "Memo1",   "GroupBox2", "DBGrid1",
+                             "GroupBox3", "Label1",  "Edit1",   "Button2", "Button1",   "Button3",
+                             "Button4",   "Panel1",  "Label2",  "Label3"};
+
+struct LayoutCase {
+    const char* name;
+    QSize client;
+    std::vector<QRect> bounds;
+};
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, EveryControlTakesItsBounds) {
+    const auto got = rects(mainLayout(GetParam().client, label1, label2, label3));
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], GetParam().bounds[i]) << names[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, Layout,
+    testing::Values(
+        LayoutCase{"Normal",
+                   {763, 514},
+                   {{199, 67, 552, 421}, {300, 386, 241, 32}, {8, 386, 260, 32}, {8, 20, 531, 357},
+                    {8, 67, 185, 421},   {16, 20, 153, 393},  {8, 8, 742, 57},   {67, 21, 86, 19},
+                    {167, 18, 90, 27},   {616, 14, 89, 35},   {280, 14, 89, 35}, {392, 14, 89, 35},
+                    {503, 14, 89, 35},   {0, 489, 763, 25},   {622, 5, 120, 14}, {10, 5, 96, 14}}},
+        LayoutCase{"Maximized",
+                   {1280, 744},
+                   {{199, 67, 1069, 651}, {300, 616, 241, 32}, {8, 616, 260, 32}, {8, 20, 1048, 587},
+                    {8, 67, 185, 651},    {16, 20, 153, 623},  {8, 8, 1259, 57},  {67, 21, 86, 19},
+                    {167, 18, 90, 27},    {616, 14, 89, 35},   {280, 14, 89, 35}, {392, 14, 89, 35},
+                    {503, 14, 89, 35},    {0, 719, 1280, 25},  {1139, 5, 120, 14}, {10, 5, 96, 14}}}),
+    [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
+
+std::vector<QRect> widgetRects(TForm2* w) {
+    return {w->GroupBox1->geometry(), w->kx->geometry(),      w->dzd->geometry(),     w->Memo1->geometry(),
+            w->GroupBox2->geometry(), w->DBGrid1->geometry(), w->GroupBox3->geometry(), w->Label1->geometry(),
+            w->Edit1->geometry(),     w->Button2->geometry(), w->Button1->geometry(), w->Button3->geometry(),
+            w->Button4->geometry(),   w->Panel1->geometry(),  w->Label2->geometry(),  w->Label3->geometry()};
+}
+
+void expectLaidOut(TForm2* w) {
+    const auto want = rects(w->layoutFor(w->size()));
+    const auto got = widgetRects(w);
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << names[i];
+}
+
+TEST(MainWindow, NormalMaximizedAndRestoredLayoutsOnTheRealWidgets) {
+    StartedApp s;
+    TForm2* w = s.main();
+    EXPECT_EQ(w->size(), QSize(763, 514));
+    EXPECT_EQ(w->minimumSize(), QSize(763, 514));   // no sizing edge
+    EXPECT_EQ(w->maximumSize(), QSize(763, 514));
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    expectLaidOut(w);
+    EXPECT_EQ(w->GroupBox1->geometry(), QRect(199, 67, 552, 421));
+    EXPECT_EQ(w->Panel1->geometry(), QRect(0, 489, 763, 25));
+
+    w->showMaximized();
+    support::settle();
+    const QSize big = w->size();
+    ASSERT_GT(big.width(), 763);
+    ASSERT_GT(big.height(), 514);
+    expectLaidOut(w);
+    const int dW = big.width() - 763, dH = big.height() - 514;
+    EXPECT_EQ(w->Memo1->geometry(), QRect(8, 20, 531 + dW, 357 + dH));
+    EXPECT_EQ(w->kx->geometry(), QRect(300, 386 + dH, 241, 32));
+    EXPECT_EQ(w->Label2->pos(), QPoint(622 + dW, 5));
+
+    w->showNormal();
+    support::settle();
+    EXPECT_EQ(w->size(), QSize(763, 514));
+    expectLaidOut(w);
+    EXPECT_EQ(w->Memo1->geometry(), QRect(8, 20, 531, 357));
+}
+
+TEST(MainWindow, CentredOnTheDesktopAtTheFirstShowing) {
+    StartedApp s;
+    const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QRect outer = s.main()->frameGeometry();
+    EXPECT_EQ(outer.left(), std::max(desk.left(), desk.left() + desk.width() / 2 - outer.width() / 2));
+    EXPECT_EQ(outer.top(), std::max(desk.top(), desk.top() + desk.height() / 2 - outer.height() / 2));
+}
+
+TEST(MainWindow, TextsAsDesigned) {
+    StartedApp s;
+    TForm2* w = s.main();
+    EXPECT_EQ(w->GroupBox2->title(), "检索结果");
+    EXPECT_EQ(w->GroupBox3->title(), "汉字检索");
+    EXPECT_EQ(w->Label1->text(), "请输入汉字:");
+    EXPECT_EQ(w->Button1->text(), "查找汉字");
+    EXPECT_EQ(w->Button2->text(), "刷新列表");
+    EXPECT_EQ(w->Button3->text(), "部首检索");
+    EXPECT_EQ(w->Button4->text(), "拼音检索");
+    EXPECT_EQ(w->Edit1->text(), "");
+    EXPECT_EQ(w->Edit1->maxLength(), 32767);   // Qt's own ceiling; nothing shorter is set
+}
+
+TEST(MainWindow, ControlsBeforeCreationCarryTheirDesignTexts) {
+    support::RecordingDialogs boxes;
+    TForm2 w;   // components made, creation handler not run
+    EXPECT_EQ(w.windowTitle(), "Telvarin");
+    EXPECT_EQ(w.GroupBox1->title(), " Telvarin ");
+    EXPECT_EQ(w.Memo1->toPlainText(), "Memo1");
+    EXPECT_EQ(w.kx->text(), "《康熙字典》P");
+    EXPECT_EQ(w.dzd->text(), "《汉语大字典》P");
+    EXPECT_FALSE(w.ADOConnection1->connected());
+    EXPECT_FALSE(w.c1->connected());
+}
+
+TEST(MainWindow, FontsNameTheirFamiliesAndHeights) {
+    StartedApp s;
+    TForm2* w = s.main();
+    const QStringList families = {"WenQuanYi Micro Hei", "HanaMinA", "HanaMinB"};
+    struct F {
+        QWidget* widget;
+        int pixels;   // character height
+    };
+    for (const F& f : {F{w, 11}, F{w->Memo1, 16}, F{w->DBGrid1, 16}, F{w->Edit1, 16}, F{w->Label1, 16},
+                       F{w->Button1, 16}, F{w->Label2, 12}, F{w->Label3, 12}}) {
+        EXPECT_EQ(f.widget->font().families(), families) << f.widget->objectName().toStdString();
+        EXPECT_EQ(f.widget->font().pixelSize(), f.pixels) << f.widget->objectName().toStdString();
+    }
+    // The page labels' height is a cell height: the whole line fits 25 pixels.
+    for (QWidget* l : {static_cast<QWidget*>(w->kx), static_cast<QWidget*>(w->dzd)}) {
+        const QFontMetrics m(l->font());
+        EXPECT_LE(m.height(), 25);
+        EXPECT_GE(m.height(), 22);
+    }
+    // Extension B and beyond render from the named families, not from whatever fallback finds.
+    EXPECT_TRUE(QFontMetrics(w->Memo1->font()).inFontUcs4(0x20000));
+    EXPECT_TRUE(QFontMetrics(w->DBGrid1->font()).inFontUcs4(0x2A700));
+}
+
+TEST(MainWindow, HintsOnlyOnTheSearchControlsAndHandsOnlyOnTheLinks) {
+    StartedApp s;
+    TForm2* w = s.main();
+    EXPECT_EQ(w->Label1->toolTip(), "支持Unicode和汉字检索");
+    EXPECT_EQ(w->Button1->toolTip(), "支持Unicode和汉字检索");
+    EXPECT_EQ(w->Edit1->toolTip(), "请输入Unicode或汉字，支持Unicode检索");
+    const QList<QWidget*> hinted = {w->Label1, w->Button1, w->Edit1};
+    const QList<QWidget*> hands = {w->kx, w->dzd, w->Label2, w->Label3};
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        if (!hinted.contains(c)) EXPECT_TRUE(c->toolTip().isEmpty()) << c->objectName().toStdString();
+        const bool hand = c->testAttribute(Qt::WA_SetCursor) && c->cursor().shape() == Qt::PointingHandCursor;
+        EXPECT_EQ(hand, hands.contains(c)) << c->objectName().toStdString();
+    }
+}
+
+TEST(MainWindow, LinksKeepTheirOwnColoursOutsideTheStyle) {
+    StartedApp s;
+    TForm2* w = s.main();
+    for (QWidget* l : {static_cast<QWidget*>(w->kx), static_cast<QWidget*>(w->dzd), static_cast<QWidget*>(w->Label2),
+                       static_cast<QWidget*>(w->Label3)})
+        EXPECT_EQ(platform::styleElements(l), 0) << l->objectName().toStdString();
+    EXPECT_EQ(platform::styleElements(w->Memo1), platform::allStyleElements);
+    EXPECT_EQ(w->kx->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+    EXPECT_EQ(w->Label2->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    EXPECT_EQ(w->Label3->palette().color(QPalette::WindowText), QColor(0x80, 0, 0));
+}
+
+TEST(MainWindow, PageLabelsKeepTheirBoxesAndFooterLinksSizeToTheirTexts) {
+    StartedApp s;
+    TForm2* w = s.main();
+    w->kx->setCaption("《康熙字典》P 1234567890123456789012345");
+    EXPECT_EQ(w->kx->size(), QSize(241, 32));
+    EXPECT_FALSE(w->kx->wordWrap());
+    EXPECT_EQ(w->Label2->size(), w->Label2->sizeHint());
+    EXPECT_EQ(w->Label3->size(), w->Label3->sizeHint());
+    EXPECT_LE(w->Label2->geometry().right(), w->Panel1->width());
+    EXPECT_LE(w->Label1->geometry().right(), w->Edit1->x());
+}
+
+TEST(MainWindow, FocusStartsInTheEntryViewAndTabWalksTheDesignedOrder) {
+    StartedApp s;
+    TForm2* w = s.main();
+    support::activate(w);
+    ASSERT_EQ(QApplication::focusWidget(), w->Memo1);
+    const QList<QWidget*> order = {w->DBGrid1, w->Edit1, w->Button2, w->Button1, w->Button3, w->Button4, w->Memo1};
+    for (QWidget* next : order) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    for (int i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << order[i]->objectName().toStdString();
+    }
+}
+
+TEST(MainWindow, EntryViewWrapsScrollsVerticallyAndCanBeTypedIn) {
+    StartedApp s;
+    TForm2* w = s.main();
+    EXPECT_EQ(w->Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(w->Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(w->Memo1->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    EXPECT_FALSE(w->Memo1->isReadOnly());
+    EXPECT_TRUE(w->Memo1->tabChangesFocus());
+}
+
+} // namespace
