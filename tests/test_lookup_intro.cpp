@@ -1,5 +1,6 @@
 #include "lookup/error.h"
 #include "lookup/intro.h"
+#include "support/qt_printers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,8 @@ struct DecodeCase {
 class IntroDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(IntroDecoding, SignatureChoosesEncodingAndLineBreaksBecomeCrLf) {
-    EXPECT_EQ(lookup::decodeIntroduction(GetParam().file), QString::fromUtf16(GetParam().text));
+    // Not QString::fromUtf16: it drops a leading U+FEFF.
+    EXPECT_EQ(lookup::decodeIntroduction(GetParam().file), QStringView(GetParam().text).toString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -33,12 +35,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DecodeCase{"Empty", QByteArray(), u""},
         DecodeCase{"SignatureOnly", BYTES("\xEF\xBB\xBF"), u""},
+        // Only the first signature is dropped; a second one is part of the text, in every encoding.
+        DecodeCase{"Utf8SecondSignatureIsText", BYTES("\xEF\xBB\xBF" "\xEF\xBB\xBF" "a"), u"\uFEFFa"},
+        DecodeCase{"Utf16LESecondSignatureIsText", BYTES("\xFF\xFE" "\xFF\xFE" "a\x00"), u"\uFEFFa"},
         DecodeCase{"Utf8", BYTES("\xEF\xBB\xBF" "\xE6\xB1\x89\xE5\xAD\x97\r\n\xF0\xA0\x80\x80"), u"汉字\r\n𠀀"},
         DecodeCase{"Utf16LE", BYTES("\xFF\xFE" "\x49\x6C\x57\x5B\n\x00\x40\xD8\x00\xDC"), u"汉字\r\n𠀀"},
         DecodeCase{"Utf16BE", BYTES("\xFE\xFF" "\x6C\x49\x5B\x57\x00\r\xD8\x40\xDC\x00"), u"汉字\r\n𠀀"},
         // Without a signature even valid UTF-8 is read as GBK.
         DecodeCase{"NoSignatureIsGbk", BYTES("\xBA\xBA\xD7\xD6\n\xE6\xB1\x89\xE5\xAD\x97"), u"汉字\r\n姹夊瓧"},
         DecodeCase{"GbkCutOffCharacter", BYTES("A\xB0"), u"A\uFFFD"},
+        DecodeCase{"Utf8CutOffCharacter", BYTES("\xEF\xBB\xBF" "A\xE6\xB1"), u"A\uFFFD\uFFFD"},
         DecodeCase{"LoneLineFeeds", BYTES("a\nb\n"), u"a\r\nb\r\n"},
         DecodeCase{"LoneCarriageReturns", BYTES("a\rb"), u"a\r\nb"},
         DecodeCase{"LineFeedThenReturnIsTwoBreaks", BYTES("a\n\rb"), u"a\r\n\r\nb"},

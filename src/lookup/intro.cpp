@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
@@ -91,9 +92,12 @@ QString decodeIntroduction(const QByteArray& bytes) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     QString text;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(data + 3, size - 3);
-    else if (bytes.startsWith("\xFF\xFE"))
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        // QString::fromUtf8 would also drop a second signature, which belongs to the text.
+        QStringDecoder utf8(QStringConverter::Utf8,
+                            QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+        text = utf8(QByteArrayView(data + 3, size - 3));
+    } else if (bytes.startsWith("\xFF\xFE"))
         text = fromUtf16(data + 2, size - 2, false);
     else if (bytes.startsWith("\xFE\xFF"))
         text = fromUtf16(data + 2, size - 2, true);
