@@ -1,5 +1,6 @@
 #include "lookup/entry.h"
 #include "lookup/error.h"
+#include "support/qt_printers.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -40,6 +41,8 @@ std::vector<QString> runPages(const EntryCase& c, const QString& body) {
     }
     return events;
 }
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryComposition : public ::testing::TestWithParam<EntryCase> {};
 
@@ -95,6 +98,23 @@ struct NumberCase {
     std::optional<double> value;
 };
 
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << '"' << QString::fromUtf16(c.text).toStdString() << '"'; }
+
+// The text spelled out in name characters: " -1.5e3" gives "_minus1dot5e3".
+std::string numberCaseName(const ::testing::TestParamInfo<NumberCase>& info) {
+    std::string name;
+    for (const char16_t* p = info.param.text; *p; ++p) {
+        const char16_t c = *p;
+        if ((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) name += char(c);
+        else if (c == u' ') name += '_';
+        else if (c == u'.') name += "dot";
+        else if (c == u'-') name += "minus";
+        else if (c == u'+') name += "plus";
+        else name += "U" + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0').toStdString();
+    }
+    return name.empty() ? "empty" : name;
+}
+
 class PageNumber : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(PageNumber, ReadsOnlyTheDecimalForm) {
@@ -118,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{u"１", {}}, NumberCase{u"0x10", {}}, NumberCase{u"inf", {}},
                       NumberCase{u"nan", {}}, NumberCase{u"1e999", {}}, NumberCase{u"-1e999", {}},
                       NumberCase{u"1e-999", 0.0}, NumberCase{u"0.99", 0.99}, NumberCase{u"1.99", 1.99},
-                      NumberCase{u"2147483648", 2147483648.0}));
+                      NumberCase{u"2147483648", 2147483648.0}),
+    numberCaseName);
 
 TEST(PageNumberLocale, FullStopWhateverTheUsersFormat) {
     const QLocale saved;
