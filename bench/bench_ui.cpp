@@ -1,0 +1,146 @@
+// Speed of the main window on the full sample set: start-up to the first entry, a move to the
+// next row, the list of every character, and a search from the key press to the first entry.
+#include "kangxi.h"
+#include "platform/application.h"
+#include "platform/dialogs.h"
+#include "platform/startup.h"
+#include "platform/url_opener.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+const QString sampleDir = QStringLiteral(TELVARIN_SAMPLE_DIR);
+
+// Counts the boxes instead of showing them: a benchmark that meets one reports an error.
+struct CountingDialogs : platform::Dialogs {
+    void error(const QString&, const QString& text) override { last = text, ++count; }
+    void warning(const QString& text) override { last = text, ++count; }
+    void styleError(const QString& text) override { last = text, ++count; }
+    int count = 0;
+    QString last;
+} boxes;
+
+bool sampleReady(benchmark::State& state) {
+    if (QFile::exists(sampleDir + "/kangxi2.dbx") && QFile::exists(sampleDir + "/kangxi.dbx")) return true;
+    state.SkipWithError("the sample set (kangxi2.dbx, kangxi.dbx) is not in TELVARIN_SAMPLE_DIR");
+    return false;
+}
+
+bool clean(benchmark::State& state) {
+    if (boxes.count == 0) return true;
+    state.SkipWithError(boxes.last.toStdString().c_str());
+    return false;
+}
+
+std::unique_ptr<platform::Application> start() {
+    auto app = std::make_unique<platform::Application>();
+    platform::startUp(*app);
+    return app;
+}
+
+// A key as the user types it: press and release, through the widget's event handling.
+void key(QWidget* w, Qt::Key k, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(w, &press);
+    QCoreApplication::sendEvent(w, &release);
+}
+
+// One started application shared by the benchmarks that work in a running window.
+std::unique_ptr<platform::Application> app;
+platform::Application* running() {
+    if (!app) {
+        app = start();
+        app->showMainForm();
+    }
+    return app.get();
+}
+
+void BM_StartUpToFirstEntry(benchmark::State& state) {
+    if (!sampleReady(state)) return;
+    for (auto _ : state) {
+        auto app = start();   // style, title, the three windows; the first entry loads inside
+        state.PauseTiming();
+        if (Form2->GroupBox1->title().trimmed().isEmpty() || !clean(state)) return;
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartUpToFirstEntry)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_MoveToNextRow(benchmark::State& state) {
+    if (!sampleReady(state)) return;
+    running();
+    TForm2* w = Form2;
+    w->Button2->click();
+    w->DBGrid1->setFocus();
+    int rows = w->DBGrid1->model()->rowCount();
+    for (auto _ : state) {
+        if (w->ADOQuery1->currentRow() + 1 >= rows) {
+            state.PauseTiming();
+            key(w->DBGrid1, Qt::Key_Home);
+            state.ResumeTiming();
+        }
+        key(w->DBGrid1, Qt::Key_Down);
+    }
+    clean(state);
+}
+BENCHMARK(BM_MoveToNextRow)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ListEveryCharacter(benchmark::State& state) {
+    if (!sampleReady(state)) return;
+    running();
+    for (auto _ : state) Form2->Button2->click();   // "刷新列表"
+    state.counters["rows"] = Form2->DBGrid1->model()->rowCount();
+    clean(state);
+}
+BENCHMARK(BM_ListEveryCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void searchFromEnter(benchmark::State& state, const QString& text) {
+    if (!sampleReady(state)) return;
+    running();
+    TForm2* w = Form2;
+    w->Edit1->setText(text);
+    for (auto _ : state) key(w->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+    state.counters["rows"] = w->DBGrid1->model()->rowCount();
+    if (w->DBGrid1->model()->rowCount() == 0) state.SkipWithError("nothing found");
+    clean(state);
+}
+
+void BM_SearchByCharacter(benchmark::State& state) { searchFromEnter(state, QStringLiteral("丁")); }
+BENCHMARK(BM_SearchByCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SearchByExtensionBCharacter(benchmark::State& state) { searchFromEnter(state, QStringLiteral("𠀀")); }
+BENCHMARK(BM_SearchByExtensionBCharacter)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_SearchByCode(benchmark::State& state) { searchFromEnter(state, QStringLiteral("4E01")); }
+BENCHMARK(BM_SearchByCode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qt(argc, argv);
+    platform::setDialogs(&boxes);
+    struct NoBrowser : platform::UrlOpener {
+        void open(const QString&) override {}
+    } noBrowser;
+    platform::setUrlOpener(&noBrowser);
+    // The program's folder holds kangxi2.dbx; kangxi.dbx is found in the current folder.
+    platform::Application::setProgramFolder(sampleDir);
+    QDir::setCurrent(sampleDir);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    app.reset();   // the windows go before the Qt application
+    return 0;
+}
