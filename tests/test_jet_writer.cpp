@@ -178,6 +178,8 @@ const ValueCase kValueCases[] = {
       Cell::of(repeat(u"a\r\n" + kExtB, 7000)), Cell::of(repeat(u"文", 50000)), Cell::of(u"\uFEFF" + repeat(u"b", 3000))}},
 };
 
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
 class JetValueTest : public JetWriterTest, public ::testing::WithParamInterface<ValueCase> {};
 
 TEST_P(JetValueTest, EveryValueReadsBackOnePerRowAndAllInOneRow) {
@@ -260,6 +262,8 @@ const BadCase kBadCases[] = {
                        {std::vector<Cell>(9, Cell::of(std::u16string(255, u'x')))}}}},
     {"bom_text_with_unwritable_unit", {{"T", {{"A", ColumnType::Text}}, {{Cell::of(u"\uFEFF\u4E00")}}}}},
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
 
 class JetBadInputTest : public JetWriterTest, public ::testing::WithParamInterface<BadCase> {};
 

@@ -23,6 +23,8 @@ struct DecodeCase {
     const char16_t* text;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 class IntroDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(IntroDecoding, SignatureChoosesEncodingAndLineBreaksBecomeCrLf) {
