@@ -86,6 +86,10 @@ const EntryCase entryCases[] = {
      {u"kx:《康熙字典》P 5", u"dzd:《汉语大字典》P 3",
       u"text:【汉字】: 𠀀¶¶《康熙字典》中无此字，请查看《汉语大字典》¶¶【𠀀】在《康熙字典》页码： 5 ¶"
       u"【𠀀】在《汉语大字典》页码： 3.0 "}},
+    // Full form: blanks in yin and uc and lone line ends in lu and shu reach the text untouched.
+    {"FullFormKeepsInputsAsTheyAre", u"丁", u" dīng ", u"4e01 ", u"甲\n乙", u"丙\r丁\r\n", u"1", u"", u"", u" 汉字：丁 ",
+     {u"kx:《康熙字典》P 1", u"dzd:-",
+      u"text:【汉字】: 丁¶【拼音】:  dīng ¶【Unicode】: 4e01 ¶甲\n乙¶¶丙\r丁\r\n¶¶【丁】在《康熙字典》页码：1"}},
     {"KangxiNotANumberYieldsNothing", u"丁", u"dīng", u"4E01", u"释文", u"", u"3,5", u"7", u"0", u" 汉字：丁 ",
      {u"error:'3,5' is not a valid floating point value"}},
 };
