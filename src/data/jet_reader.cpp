@@ -1,14 +1,20 @@
 #include "data/jet_reader.h"
 
 #include "data/db_error.h"
+#include "data/sqlite_exec.h"
 
 // mdbtools.h wraps <glib.h> in its own extern "C": glib must come first in C++.
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QRegularExpression>
 #include <QFileInfo>
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <utility>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -143,9 +149,11 @@ void memoBytes(MdbHandle* mdb, int start, int size, std::string& bytes) {
 
 struct TableInfo {
     QString name;
-    MdbTableDef* def = nullptr;
-    std::vector<int> types;     // MDB_* of each column, in column order
+    MdbCatalogEntry entry{};  // a copy, so that a second handle can read the table too
+    quint32 rowCount = 0;     // as the definition counts them
+    std::vector<int> types;   // MDB_* of each column, in column order
     QStringList columns;
+    int firstLong = -1;       // the first Long Integer column
 };
 
 QString quoted(const QString& id) {
@@ -154,47 +162,135 @@ QString quoted(const QString& id) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
-// The indexes the program's statements look rows up by.
+// The indexes the program's statements look rows up by: the search (uc, zi), the entry row (id,
+// unless it is the rowid) and the syllable pick. A radical pick scans kangxi in about 3 ms; its
+// index would cost more than that on every connect.
 struct IndexWanted {
     const char* table;
     std::vector<const char*> columns;
 };
 const IndexWanted indexesWanted[] = {
-    {"kangxi", {"uc"}}, {"kangxi", {"zi"}}, {"kangxi", {"id"}}, {"kangxi", {"bs", "id"}}, {"py", {"py", "id"}},
+    {"kangxi", {"uc"}}, {"kangxi", {"zi"}}, {"kangxi", {"id"}}, {"py", {"py", "id"}},
 };
 
-// ---- the pipeline: libmdb scans on the calling thread, SQLite inserts on another -------
+QString columnList(const TableInfo& t, int rowidAlias) {
+    QStringList cols;
+    for (int c = 0; c < t.columns.size(); ++c) {
+        const int type = t.types[size_t(c)];
+        const bool integer = type == MDB_INT || type == MDB_LONGINT;
+        cols << quoted(t.columns[c]) + (c == rowidAlias ? QStringLiteral(" INTEGER PRIMARY KEY")
+                                        : integer       ? QStringLiteral(" INTEGER")
+                                                        : QStringLiteral(" TEXT"));
+    }
+    return cols.join(QLatin1Char(','));
+}
+
+struct EngineFailure {
+    QString message;
+};
+
+void exec(sqlite3* db, const QString& sql) {
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw EngineFailure{QString::fromUtf8(sqlite3_errmsg(db))};
+}
 
 struct Batch {
-    size_t table = 0;
     std::vector<Cell> cells;  // rows * columns
     bool last = false;        // the table's last batch
 };
 
-class Inserter {
+// Fills one table of db in the file's order. While the first Long Integer column rises strictly
+// from row to row it is the table's rowid (so rowid order stays the file's order, and a lookup
+// by it needs no index); at the first row where it does not, the table is rebuilt with plain
+// rowids in the same order.
+class TableWriter {
 public:
-    Inserter(sqlite3* db, const std::vector<TableInfo>& tables) : db_(db), tables_(tables) {
-        for (const TableInfo& t : tables) {
-            QString sql = QStringLiteral("INSERT INTO %1 VALUES (").arg(quoted(t.name));
-            for (int c = 0; c < t.columns.size(); ++c) sql += c ? QStringLiteral(",?") : QStringLiteral("?");
-            sql += QLatin1Char(')');
-            sqlite3_stmt* st = nullptr;
-            const QByteArray utf8 = sql.toUtf8();
-            if (sqlite3_prepare_v2(db, utf8.constData(), -1, &st, nullptr) != SQLITE_OK) {
-                error_ = QString::fromUtf8(sqlite3_errmsg(db));
-                stopped_ = true;
-                break;
-            }
-            statements_.push_back(st);
-        }
-        if (error_.isEmpty()) thread_ = std::thread([this] { run(); });
+    TableWriter(sqlite3* db, const TableInfo& t) : db_(db), t_(t), alias_(t.firstLong) {
+        exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.name), columnList(t, alias_)));
+        prepare();
     }
-    ~Inserter() {
-        finish();
-        for (sqlite3_stmt* st : statements_) sqlite3_finalize(st);
+    ~TableWriter() { sqlite3_finalize(insert_); }
+
+    void write(const Batch& b) {
+        const size_t n = size_t(t_.columns.size());
+        for (size_t i = 0; n && i < b.cells.size(); i += n) {
+            if (alias_ >= 0) {
+                const Cell& key = b.cells[i + size_t(alias_)];
+                if (key.kind != Cell::Int || (rows_ > 0 && key.number <= last_)) dropAlias();
+                else last_ = key.number;
+            }
+            for (size_t c = 0; c < n; ++c) {
+                const Cell& cell = b.cells[i + c];
+                const int p = int(c) + 1;
+                if (cell.kind == Cell::Int) sqlite3_bind_int64(insert_, p, cell.number);
+                else if (cell.kind == Cell::Text) sqlite3_bind_text(insert_, p, cell.text.data(), int(cell.text.size()), SQLITE_STATIC);
+                else sqlite3_bind_null(insert_, p);
+            }
+            const int rc = sqlite3_step(insert_);
+            sqlite3_reset(insert_);
+            if (rc != SQLITE_DONE) throw EngineFailure{QString::fromUtf8(sqlite3_errmsg(db_))};
+            ++rows_;
+        }
+        if (b.last) createIndexes();
     }
 
-    // False when the inserter has failed; the scan should stop.
+private:
+    void prepare() {
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        QString sql = QStringLiteral("INSERT INTO %1 VALUES (").arg(quoted(t_.name));
+        for (int c = 0; c < t_.columns.size(); ++c) sql += c ? QStringLiteral(",?") : QStringLiteral("?");
+        sql += QLatin1Char(')');
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &insert_, nullptr) != SQLITE_OK)
+            throw EngineFailure{QString::fromUtf8(sqlite3_errmsg(db_))};
+    }
+
+    void dropAlias() {
+        alias_ = -1;
+        sqlite3_finalize(insert_);
+        insert_ = nullptr;
+        const QString name = quoted(t_.name);
+        const QString moved = quoted(t_.name + QStringLiteral("_rising"));
+        exec(db_, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(name, moved));
+        exec(db_, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columnList(t_, -1)));
+        exec(db_, QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ORDER BY rowid").arg(name, moved));
+        exec(db_, QStringLiteral("DROP TABLE %1").arg(moved));
+        prepare();
+    }
+
+    void createIndexes() {
+        for (const IndexWanted& ix : indexesWanted) {
+            if (t_.name.compare(QLatin1String(ix.table), Qt::CaseInsensitive) != 0) continue;
+            QStringList cols;
+            for (const char* c : ix.columns) {
+                const int at = int(t_.columns.indexOf(QRegularExpression(QStringLiteral("^%1$").arg(QLatin1String(c)),
+                                                                         QRegularExpression::CaseInsensitiveOption)));
+                if (at < 0) break;
+                cols << quoted(t_.columns[at]);
+                if (ix.columns.size() == 1 && at == alias_) cols.clear();  // the rowid itself
+            }
+            if (cols.size() != int(ix.columns.size())) continue;
+            QString indexName = t_.name;
+            for (const char* c : ix.columns) indexName += QLatin1Char('_') + QLatin1String(c);
+            exec(db_, QStringLiteral("CREATE INDEX %1 ON %2 (%3)").arg(quoted(indexName), quoted(t_.name), cols.join(QLatin1Char(','))));
+        }
+    }
+
+    sqlite3* db_;
+    const TableInfo& t_;
+    int alias_;
+    qint64 last_ = 0;
+    size_t rows_ = 0;
+    sqlite3_stmt* insert_ = nullptr;
+};
+
+// SQLite inserts on a thread of its own while libmdb scans on the calling one.
+class Inserter {
+public:
+    explicit Inserter(TableWriter& writer) : writer_(writer), thread_([this] { run(); }) {}
+    ~Inserter() { finish(); }
+
+    // False when inserting has failed; the scan should stop.
     bool push(Batch&& b) {
         std::unique_lock lock(m_);
         space_.wait(lock, [this] { return queue_.size() < 64 || stopped_; });
@@ -204,7 +300,7 @@ public:
         return true;
     }
 
-    // Waits for every batch; returns the engine's message on failure ('' when all went in).
+    // Waits for every batch; the engine's message on failure ('' when all went in).
     QString finish() {
         {
             std::lock_guard lock(m_);
@@ -227,8 +323,11 @@ private:
                 queue_.pop_front();
                 space_.notify_one();
             }
-            if (!insert(b)) {
+            try {
+                writer_.write(b);
+            } catch (const EngineFailure& e) {
                 std::lock_guard lock(m_);
+                error_ = e.message;
                 stopped_ = true;
                 queue_.clear();
                 space_.notify_all();
@@ -237,53 +336,14 @@ private:
         }
     }
 
-    bool insert(const Batch& b) {
-        sqlite3_stmt* st = statements_[b.table];
-        const size_t n = size_t(tables_[b.table].columns.size());
-        for (size_t i = 0; n && i < b.cells.size(); i += n) {
-            for (size_t c = 0; c < n; ++c) {
-                const Cell& cell = b.cells[i + c];
-                const int p = int(c) + 1;
-                if (cell.kind == Cell::Int) sqlite3_bind_int64(st, p, cell.number);
-                else if (cell.kind == Cell::Text) sqlite3_bind_text(st, p, cell.text.data(), int(cell.text.size()), SQLITE_STATIC);
-                else sqlite3_bind_null(st, p);
-            }
-            const int rc = sqlite3_step(st);
-            sqlite3_reset(st);
-            if (rc != SQLITE_DONE) return fail();
-        }
-        if (b.last) {
-            const TableInfo& t = tables_[b.table];
-            for (const IndexWanted& ix : indexesWanted) {
-                if (t.name.compare(QLatin1String(ix.table), Qt::CaseInsensitive) != 0) continue;
-                QStringList cols;
-                for (const char* c : ix.columns)
-                    if (t.columns.contains(QLatin1String(c), Qt::CaseInsensitive)) cols << quoted(QLatin1String(c));
-                if (cols.size() != int(ix.columns.size())) continue;
-                const QString sql = QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                                        .arg(quoted(t.name + QLatin1Char('_') + QString(cols.join(QLatin1Char('_'))).remove(QLatin1Char('"'))),
-                                             quoted(t.name), cols.join(QLatin1Char(',')));
-                if (sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-            }
-        }
-        return true;
-    }
-
-    bool fail() {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
-        return false;
-    }
-
-    sqlite3* db_;
-    const std::vector<TableInfo>& tables_;
-    std::vector<sqlite3_stmt*> statements_;
-    std::thread thread_;
+    TableWriter& writer_;
     std::mutex m_;
     std::condition_variable ready_, space_;
     std::deque<Batch> queue_;
     bool closed_ = false;
     bool stopped_ = false;
     QString error_;
+    std::thread thread_;  // last: starts once the rest is ready
 };
 
 // ---- strcomp(a, b, 0): by UTF-16 code units, -1/0/1, NULL when either is NULL ----------
@@ -315,19 +375,7 @@ void strcompFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, an == bn ? 0 : (an < bn ? -1 : 1));
 }
 
-// ---- the whole load --------------------------------------------------------------------
-
-struct Handles {
-    MdbHandle* mdb = nullptr;
-    std::vector<TableInfo> tables;
-    sqlite3* db = nullptr;
-    ~Handles() {
-        for (TableInfo& t : tables)
-            if (t.def) mdb_free_tabledef(t.def);
-        if (mdb) mdb_close(mdb);
-        if (db) sqlite3_close(db);
-    }
-};
+// ---- reading the file ------------------------------------------------------------------
 
 // The checks libmdb does not make before trusting the file.
 void checkHeader(const QByteArray& bytes) {
@@ -343,12 +391,46 @@ void checkHeader(const QByteArray& bytes) {
     if (bytes.size() % pageSize != 0 || bytes.size() < 3 * pageSize || p[2 * pageSize] != 0x02) damaged();
 }
 
-void readTableDefs(Handles& h) {
-    GPtrArray* catalog = mdb_read_catalog(h.mdb, MDB_ANY);
+// A libmdb handle on the bytes, converting text as UTF-16 (libmdb's "UCS-2LE" turns every
+// character beyond the BMP into "??").
+struct Mdb {
+    MdbHandle* h = nullptr;
+    explicit Mdb(QByteArray& bytes) {
+        h = mdb_open_buffer(bytes.data(), size_t(bytes.size()), MDB_NOFLAGS);
+        if (!h) damaged();
+        iconv_close(h->iconv_in);
+        h->iconv_in = iconv_open("UTF-8", "UTF-16LE");
+        if (h->iconv_in == iconv_t(-1)) throw DbError(QStringLiteral("No converter from UTF-16LE to UTF-8"));
+    }
+    ~Mdb() { mdb_close(h); }
+    Mdb(const Mdb&) = delete;
+    Mdb& operator=(const Mdb&) = delete;
+};
+
+// A table definition with its columns, freed with the object.
+struct TableDef {
+    MdbCatalogEntry entry{};  // the table keeps a pointer to it
+    MdbTableDef* def = nullptr;
+    TableDef(MdbHandle* mdb, const TableInfo& t) : entry(t.entry) {
+        entry.mdb = mdb;
+        entry.props = nullptr;
+        def = mdb_read_table(&entry);
+        if (!def) damaged();
+        if (!mdb_read_columns(def) || !def->columns || def->columns->len != t.types.size()) damaged();
+    }
+    ~TableDef() {
+        if (def) mdb_free_tabledef(def);
+    }
+    TableDef(const TableDef&) = delete;
+    TableDef& operator=(const TableDef&) = delete;
+};
+
+std::vector<TableInfo> readTableInfos(MdbHandle* mdb) {
+    GPtrArray* catalog = mdb_read_catalog(mdb, MDB_ANY);
     if (!catalog) damaged();
     // The catalog table's own definition counts its rows: fewer read means pages are lost.
     MdbCatalogEntry catalogEntry{};
-    catalogEntry.mdb = h.mdb;
+    catalogEntry.mdb = mdb;
     catalogEntry.object_type = MDB_TABLE;
     catalogEntry.table_pg = 2;
     std::strcpy(catalogEntry.object_name, "MSysObjects");
@@ -357,6 +439,8 @@ void readTableDefs(Handles& h) {
     const guint32 catalogRows = catalogDef->num_rows;
     mdb_free_tabledef(catalogDef);
     if (catalog->len < catalogRows) damaged();
+
+    std::vector<TableInfo> tables;
     for (guint i = 0; i < catalog->len; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
         if (entry->object_type != MDB_TABLE) continue;
@@ -366,59 +450,49 @@ void readTableDefs(Handles& h) {
             continue;
         TableInfo t;
         t.name = name;
-        t.def = mdb_read_table(entry);
-        if (!t.def) damaged();
-        h.tables.push_back(t);
-        if (!mdb_read_columns(t.def) || !t.def->columns) damaged();
-        for (guint c = 0; c < t.def->columns->len; ++c) {
-            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c));
+        t.entry = *entry;
+        MdbTableDef* def = mdb_read_table(entry);
+        if (!def) damaged();
+        const bool columnsRead = mdb_read_columns(def) && def->columns;
+        for (guint c = 0; columnsRead && c < def->columns->len; ++c) {
+            auto* col = static_cast<MdbColumn*>(g_ptr_array_index(def->columns, c));
             const QString colName = QString::fromUtf8(col->name);
             switch (col->col_type) {
             case MDB_INT: case MDB_LONGINT: case MDB_TEXT: case MDB_MEMO: break;
             default:
+                mdb_free_tabledef(def);
                 throw Failure{QStringLiteral("column \"%1\" of table \"%2\" has a type this program does not read (%3)")
                                   .arg(colName, name).arg(col->col_type)};
             }
-            h.tables.back().types.push_back(col->col_type);
-            h.tables.back().columns << colName;
+            if (col->col_type == MDB_LONGINT && t.firstLong < 0) t.firstLong = int(c);
+            t.types.push_back(col->col_type);
+            t.columns << colName;
         }
+        t.rowCount = def->num_rows;
+        mdb_free_tabledef(def);
+        if (!columnsRead) damaged();
+        tables.push_back(std::move(t));
     }
+    return tables;
 }
 
-void createTables(Handles& h) {
-    if (sqlite3_open_v2(":memory:", &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(h.db ? sqlite3_errmsg(h.db) : "out of memory"));
-    QString ddl = QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=OFF; BEGIN;");
-    for (const TableInfo& t : h.tables) {
-        QStringList cols;
-        for (int c = 0; c < t.columns.size(); ++c) {
-            const int type = t.types[size_t(c)];
-            cols << quoted(t.columns[c]) + (type == MDB_INT || type == MDB_LONGINT ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT"));
-        }
-        ddl += QStringLiteral("CREATE TABLE %1 (%2);").arg(quoted(t.name), cols.join(QLatin1Char(',')));
-    }
-    if (sqlite3_exec(h.db, ddl.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h.db)));
-    if (sqlite3_create_function_v2(h.db, "strcomp", 3, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, strcompFunction,
-                                   nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(h.db)));
-}
-
-// Scans one table's rows in the file's order into batches.
-bool scanTable(MdbHandle* mdb, size_t index, const TableInfo& t, Inserter& inserter) {
+// Scans one table's rows in the file's order into batches for sink (which returns false to stop).
+template <typename Sink>
+void scanTable(MdbHandle* mdb, const TableInfo& t, Sink&& sink) {
     constexpr size_t batchRows = 256;
+    TableDef table(mdb, t);
     const size_t ncols = t.types.size();
     std::vector<MdbColumn*> cols;
-    for (guint c = 0; c < t.def->columns->len; ++c) cols.push_back(static_cast<MdbColumn*>(g_ptr_array_index(t.def->columns, c)));
+    for (guint c = 0; c < table.def->columns->len; ++c)
+        cols.push_back(static_cast<MdbColumn*>(g_ptr_array_index(table.def->columns, c)));
 
     Batch batch;
-    batch.table = index;
     batch.cells.reserve(batchRows * ncols);
     std::u16string units;
     std::string bytes;
     size_t rows = 0;
-    mdb_rewind_table(t.def);
-    while (mdb_fetch_row(t.def)) {
+    mdb_rewind_table(table.def);
+    while (mdb_fetch_row(table.def)) {
         ++rows;
         for (size_t c = 0; c < ncols; ++c) {
             const MdbColumn* col = cols[c];
@@ -456,16 +530,134 @@ bool scanTable(MdbHandle* mdb, size_t index, const TableInfo& t, Inserter& inser
             batch.cells.push_back(std::move(cell));
         }
         if (batch.cells.size() >= batchRows * ncols) {
-            if (!inserter.push(std::move(batch))) return false;
+            if (!sink(std::move(batch))) return;
             batch = Batch{};
-            batch.table = index;
             batch.cells.reserve(batchRows * ncols);
         }
     }
     // Rows the definition counts but the scan did not reach: pages cut off or damaged.
-    if (rows < t.def->num_rows) damaged();
+    if (rows < t.rowCount) damaged();
     batch.last = true;
-    return inserter.push(std::move(batch));
+    sink(std::move(batch));
+}
+
+// ---- the database ------------------------------------------------------------------------
+
+struct Db {
+    sqlite3* h = nullptr;
+    explicit Db(const QString& name) {
+        const QByteArray n = name.toUtf8();
+        if (sqlite3_open_v2(n.constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr)
+            != SQLITE_OK)
+            throw DbError(QString::fromUtf8(h ? sqlite3_errmsg(h) : "out of memory"));
+        try {
+            exec(h, QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=OFF; BEGIN"));
+        } catch (const EngineFailure& e) {
+            throw DbError(e.message);
+        }
+    }
+    ~Db() { sqlite3_close(h); }
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+    sqlite3* release() { return std::exchange(h, nullptr); }
+};
+
+// The outcome of a load step on another thread.
+struct Outcome {
+    bool failed = false;
+    bool damagedFile = false;  // else: message
+    QString message;
+
+    template <typename F>
+    void run(F&& f) {
+        try {
+            f();
+        } catch (const Failure& e) {
+            failed = true;
+            damagedFile = true;
+            message = e.what;
+        } catch (const EngineFailure& e) {
+            failed = true;
+            message = e.message;
+        } catch (const DbError& e) {
+            failed = true;
+            message = e.message();
+        } catch (const std::exception& e) {
+            failed = true;
+            message = QString::fromLocal8Bit(e.what());
+        }
+    }
+    void rethrow() const {
+        if (!failed) return;
+        if (damagedFile) throw Failure{message};
+        throw DbError(message);
+    }
+};
+
+std::atomic<unsigned> loads{0};
+
+// The largest table goes into the main database, scanned here and inserted on a second thread;
+// the other tables go into a shared in-memory database built on a third, then attached.
+sqlite3* load(QByteArray& bytes) {
+    Mdb mdb(bytes);
+    std::vector<TableInfo> tables = readTableInfos(mdb.h);
+    size_t big = 0;
+    for (size_t i = 1; i < tables.size(); ++i)
+        if (tables[i].rowCount > tables[big].rowCount) big = i;
+
+    prepareEngine();
+    Db main(QStringLiteral(":memory:"));
+    if (sqlite3_create_function_v2(main.h, "strcomp", 3, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, strcompFunction,
+                                   nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DbError(QString::fromUtf8(sqlite3_errmsg(main.h)));
+
+    const QString auxName = QStringLiteral("file:telvarin-jet-%1-%2?mode=memory&cache=shared")
+                                .arg(QCoreApplication::applicationPid())
+                                .arg(loads.fetch_add(1));
+    std::unique_ptr<Db> aux;
+    Outcome others;
+    std::thread otherThread;
+    if (tables.size() > 1) {
+        aux = std::make_unique<Db>(auxName);
+        otherThread = std::thread([&] {
+            others.run([&] {
+                Mdb second(bytes);
+                for (size_t i = 0; i < tables.size(); ++i) {
+                    if (i == big) continue;
+                    TableWriter writer(aux->h, tables[i]);
+                    scanTable(second.h, tables[i], [&](Batch&& b) {
+                        writer.write(b);
+                        return true;
+                    });
+                }
+                exec(aux->h, QStringLiteral("COMMIT"));
+            });
+        });
+    }
+
+    Outcome mainTable;
+    if (!tables.empty()) {
+        mainTable.run([&] {
+            TableWriter writer(main.h, tables[big]);
+            Inserter inserter(writer);
+            Outcome scan;
+            scan.run([&] { scanTable(mdb.h, tables[big], [&](Batch&& b) { return inserter.push(std::move(b)); }); });
+            const QString error = inserter.finish();
+            scan.rethrow();
+            if (!error.isEmpty()) throw EngineFailure{error};
+        });
+    }
+    if (otherThread.joinable()) otherThread.join();
+    mainTable.rethrow();
+    others.rethrow();
+
+    try {
+        exec(main.h, QStringLiteral("COMMIT"));
+        if (aux) exec(main.h, QStringLiteral("ATTACH '%1' AS jet_others").arg(auxName));
+    } catch (const EngineFailure& e) {
+        throw DbError(e.message);
+    }
+    return main.release();  // the attached database lives on while main has it
 }
 
 } // namespace
@@ -483,35 +675,11 @@ sqlite3* loadJetFile(const QString& path) {
             throw Failure{QStringLiteral("the file cannot be read (%1)").arg(file.errorString())};
         file.close();
         checkHeader(bytes);
-
-        Handles h;
-        h.mdb = mdb_open_buffer(bytes.data(), size_t(bytes.size()), MDB_NOFLAGS);
-        if (!h.mdb) damaged();
-        // libmdb converts with "UCS-2LE", which turns every character beyond the BMP into "??".
-        iconv_close(h.mdb->iconv_in);
-        h.mdb->iconv_in = iconv_open("UTF-8", "UTF-16LE");
-        if (h.mdb->iconv_in == iconv_t(-1)) throw DbError(QStringLiteral("No converter from UTF-16LE to UTF-8"));
-        readTableDefs(h);
-        createTables(h);
-        {
-            Inserter inserter(h.db, h.tables);
-            bool ok = true;
-            try {
-                for (size_t i = 0; ok && i < h.tables.size(); ++i) ok = scanTable(h.mdb, i, h.tables[i], inserter);
-            } catch (...) {
-                inserter.finish();
-                throw;
-            }
-            const QString error = inserter.finish();
-            if (!error.isEmpty()) throw DbError(error);
-        }
-        if (sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
-            throw DbError(QString::fromUtf8(sqlite3_errmsg(h.db)));
-        sqlite3* db = h.db;
-        h.db = nullptr;
-        return db;
+        return load(bytes);
     } catch (const Failure& f) {
         throw DbError(QStringLiteral("Cannot open the Jet database \"%1\": %2").arg(path, f.what));
+    } catch (const EngineFailure& e) {
+        throw DbError(e.message);
     }
 }
 

@@ -121,6 +121,7 @@ void PageConnection::connect() {
     if (!QFileInfo::exists(database_))
         throw DbError(QStringLiteral("Database \"%1\" does not exist").arg(database_));
 
+    detail::prepareEngine();
     sqlite3* db = nullptr;
     const QByteArray path = QFileInfo(database_).absoluteFilePath().toUtf8();
     int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);

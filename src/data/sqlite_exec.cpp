@@ -2,9 +2,15 @@
 
 #include "data/db_error.h"
 
+#include <mutex>
 #include <sqlite3.h>
 
 namespace data::detail {
+
+void prepareEngine() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });  // refused once the engine runs: fine
+}
 
 void throwEngineError(sqlite3* db) {
     throw DbError(QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory"));

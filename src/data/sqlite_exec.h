@@ -9,6 +9,10 @@ struct sqlite3;
 
 namespace data::detail {
 
+// Process-wide engine settings, before the engine's first use: no memory statistics (their
+// global lock serialises the threads that load the Jet file). Later calls do nothing.
+void prepareEngine();
+
 // The engine's current message for db, as a DbError.
 [[noreturn]] void throwEngineError(sqlite3* db);
 
