@@ -74,9 +74,13 @@ TEST(MainWindow, NormalMaximizedAndRestoredLayoutsOnTheRealWidgets) {
     StartedApp s;
     TForm2* w = s.main();
     EXPECT_EQ(w->size(), QSize(763, 514));
-    EXPECT_EQ(w->minimumSize(), QSize(763, 514));   // no sizing edge
-    EXPECT_EQ(w->maximumSize(), QSize(763, 514));
+    EXPECT_EQ(w->minimumSize(), QSize(763, 514));
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    expectLaidOut(w);
+    // No sizing edge: a resize in the normal state goes back to the normal size.
+    w->resize(900, 600);
+    support::settle();
+    EXPECT_EQ(w->size(), QSize(763, 514));
     expectLaidOut(w);
     EXPECT_EQ(w->GroupBox1->geometry(), QRect(199, 67, 552, 421));
     EXPECT_EQ(w->Panel1->geometry(), QRect(0, 489, 763, 25));

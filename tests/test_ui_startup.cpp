@@ -244,13 +244,14 @@ TEST(Style, StoredStyleIsFoundByItsOwnNameWhateverTheCase) {
 
 TEST(Style, MissingStyleShowsTheNotFoundBoxOnlyWhenAsked) {
     support::RecordingDialogs boxes;
+    ASSERT_TRUE(platform::StyleManager::trySetStyle("Cyan Dusk", true));
     EXPECT_FALSE(platform::StyleManager::trySetStyle("Amber Noon", true));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].kind, "style");
     EXPECT_EQ(boxes.boxes[0].text, "Style 'Amber Noon' not found");
     EXPECT_FALSE(platform::StyleManager::trySetStyle("Amber Noon", false));
     EXPECT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(platform::StyleManager::activeStyle(), "Cyan Dusk");
+    EXPECT_EQ(platform::StyleManager::activeStyle(), "Cyan Dusk");   // the style in use stays
 }
 
 } // namespace

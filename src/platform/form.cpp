@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace platform {
 
@@ -27,19 +28,38 @@ void Form::setClientSize(int width, int height) {
     if (!isMaximized()) resize(clientSize_);
 }
 
+bool Form::normalState() const {
+    return !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized));
+}
+
+// Window managers offer maximizing only to windows whose size hints allow growth, so the normal
+// size is kept by a minimum and by going back to it after any other resize in the normal state.
 void Form::applySizeConstraints() {
     if (!clientSize_.isValid()) return;
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) {
-        setMinimumSize(0, 0);
-        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    } else {
-        setFixedSize(clientSize_);   // no sizing edge: only maximizing changes the size
-    }
+    setMinimumSize(normalState() ? clientSize_ : QSize(0, 0));
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 void Form::changeEvent(QEvent* e) {
-    if (e->type() == QEvent::WindowStateChange) applySizeConstraints();
+    if (e->type() == QEvent::WindowStateChange) {
+        applySizeConstraints();
+        keepNormalSize();
+    }
     QWidget::changeEvent(e);
+}
+
+void Form::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    keepNormalSize();
+}
+
+void Form::keepNormalSize() {
+    if (!clientSize_.isValid() || !normalState() || size() == clientSize_ || snapPending_) return;
+    snapPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        snapPending_ = false;
+        if (normalState() && size() != clientSize_) resize(clientSize_);
+    });
 }
 
 void Form::showAndActivate() {

@@ -40,14 +40,18 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    bool normalState() const;
+    void keepNormalSize();
     void placeAtFirstShowing();
     void applySizeConstraints();
 
     QSize clientSize_;
     Position position_ = Position::Designed;
     bool shownBefore_ = false;
+    bool snapPending_ = false;
 };
 
 } // namespace platform
