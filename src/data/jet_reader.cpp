@@ -40,75 +40,80 @@ struct Failure {
 
 // ---- values --------------------------------------------------------------------------
 
+// One value of a batch; text lives in the batch's buffer.
 struct Cell {
     enum Kind : unsigned char { Null, Int, Text } kind = Null;
     qint64 number = 0;
-    std::string text;  // UTF-8
+    quint32 offset = 0, length = 0;  // UTF-8 bytes in Batch::text
 };
 
-void appendUtf8(std::string& out, char32_t cp) {
+char* putUtf8(char* o, char32_t cp) {
     if (cp < 0x80) {
-        out += char(cp);
+        *o++ = char(cp);
     } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
+        *o++ = char(0xC0 | (cp >> 6));
+        *o++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        *o++ = char(0xE0 | (cp >> 12));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
     } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        *o++ = char(0xF0 | (cp >> 18));
+        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
     }
+    return o;
 }
 
-// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
-void utf16ToUtf8(const std::u16string& units, std::string& out) {
-    out.clear();
-    out.reserve(units.size() * 3);
-    for (size_t i = 0; i < units.size(); ++i) {
-        char32_t u = units[i];
-        if (u >= 0xD800 && u < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else if (u >= 0xD800 && u < 0xE000) {
-            u = 0xFFFD;
-        }
-        appendUtf8(out, u);
-    }
-}
-
-// Jet 4.0 text bytes: UTF-16LE, or after FF FE the compressed form, where a 0 byte switches
-// between one byte per character and two (read the way libmdb reads it).
-void jetText(const unsigned char* p, size_t n, std::u16string& units) {
-    units.clear();
+// Appends Jet 4.0 text bytes to out as UTF-8. The bytes are UTF-16LE, or after FF FE the
+// compressed form, where a 0 byte switches between one byte per character and two (read the
+// way libmdb reads it). A lone surrogate becomes U+FFFD.
+void appendJetText(const unsigned char* p, size_t n, std::string& out) {
+    const size_t old = out.size();
+    out.resize(old + 2 * n);  // UTF-8 takes at most two bytes per byte read here
+    char* o = out.data() + old;
+    bool compressed = false;
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         p += 2;
         n -= 2;
-        bool compressed = true;
-        while (n > 0) {
-            if (*p == 0) {
-                compressed = !compressed;
-                ++p;
-                --n;
-            } else if (compressed) {
-                units += char16_t(*p);
-                ++p;
-                --n;
-            } else if (n >= 2) {
-                units += char16_t(p[0] | (p[1] << 8));
-                p += 2;
-                n -= 2;
-            } else {
-                break;
-            }
-        }
-        return;
+        compressed = true;
     }
-    units.reserve(n / 2);
-    for (size_t i = 0; i + 1 < n; i += 2) units += char16_t(p[i] | (p[i + 1] << 8));
+    bool switches = compressed;  // only the compressed form knows the 0 switch
+    char32_t high = 0;           // a pending high surrogate
+    while (n > 0) {
+        char32_t u;
+        if (switches && *p == 0) {
+            compressed = !compressed;
+            ++p;
+            --n;
+            continue;
+        }
+        if (compressed) {
+            u = *p;
+            ++p;
+            --n;
+        } else if (n >= 2) {
+            u = char32_t(p[0] | (p[1] << 8));
+            p += 2;
+            n -= 2;
+        } else {
+            break;
+        }
+        if (high) {
+            if (u >= 0xDC00 && u < 0xE000) {
+                o = putUtf8(o, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
+                high = 0;
+                continue;
+            }
+            o = putUtf8(o, 0xFFFD);
+            high = 0;
+        }
+        if (u >= 0xD800 && u < 0xDC00) high = u;
+        else o = putUtf8(o, u >= 0xDC00 && u < 0xE000 ? 0xFFFD : u);
+    }
+    if (high) o = putUtf8(o, 0xFFFD);
+    out.resize(size_t(o - out.data()));
 }
 
 // The bytes of a memo value whose 12-byte header is at pg_buf[start] (size bytes in the row).
@@ -196,6 +201,7 @@ void exec(sqlite3* db, const QString& sql) {
 
 struct Batch {
     std::vector<Cell> cells;  // rows * columns
+    std::string text;         // every text of the batch, UTF-8
     bool last = false;        // the table's last batch
 };
 
@@ -223,7 +229,7 @@ public:
                 const Cell& cell = b.cells[i + c];
                 const int p = int(c) + 1;
                 if (cell.kind == Cell::Int) sqlite3_bind_int64(insert_, p, cell.number);
-                else if (cell.kind == Cell::Text) sqlite3_bind_text(insert_, p, cell.text.data(), int(cell.text.size()), SQLITE_STATIC);
+                else if (cell.kind == Cell::Text) sqlite3_bind_text(insert_, p, b.text.data() + cell.offset, int(cell.length), SQLITE_STATIC);
                 else sqlite3_bind_null(insert_, p);
             }
             const int rc = sqlite3_step(insert_);
@@ -488,7 +494,6 @@ void scanTable(MdbHandle* mdb, const TableInfo& t, Sink&& sink) {
 
     Batch batch;
     batch.cells.reserve(batchRows * ncols);
-    std::u16string units;
     std::string bytes;
     size_t rows = 0;
     mdb_rewind_table(table.def);
@@ -515,19 +520,23 @@ void scanTable(MdbHandle* mdb, const TableInfo& t, Sink&& sink) {
                 cell.number = qint16(quint16(p[0] | p[1] << 8));
                 break;
             case MDB_TEXT:
-                cell.kind = Cell::Text;
-                jetText(p, size_t(len), units);
-                utf16ToUtf8(units, cell.text);
-                break;
             case MDB_MEMO:
                 cell.kind = Cell::Text;
-                if (len < MDB_MEMO_OVERHEAD) break;
-                memoBytes(mdb, start, len, bytes);
-                jetText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), units);
-                utf16ToUtf8(units, cell.text);
+                cell.offset = quint32(batch.text.size());
+                if (t.types[c] == MDB_TEXT) {
+                    appendJetText(p, size_t(len), batch.text);
+                } else if (len >= MDB_MEMO_OVERHEAD) {
+                    if (mdb_get_int32(const_cast<unsigned char*>(p), 0) & 0x80000000L) {  // in the row
+                        appendJetText(p + MDB_MEMO_OVERHEAD, size_t(len - MDB_MEMO_OVERHEAD), batch.text);
+                    } else {
+                        memoBytes(mdb, start, len, bytes);
+                        appendJetText(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), batch.text);
+                    }
+                }
+                cell.length = quint32(batch.text.size() - cell.offset);
                 break;
             }
-            batch.cells.push_back(std::move(cell));
+            batch.cells.push_back(cell);
         }
         if (batch.cells.size() >= batchRows * ncols) {
             if (!sink(std::move(batch))) return;
