@@ -99,6 +99,9 @@ TEST_F(Grid, ClickOnAColumnTitleDoesNothing) {
     const QPoint title(header->sectionViewportPosition(1) + 10, header->height() / 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
     EXPECT_EQ(w->ADOQuery1->currentRow(), 0);
+    EXPECT_EQ(w->DBGrid1->currentIndex().row(), 0);
+    EXPECT_FALSE(w->DBGrid1->selectionModel()->isColumnSelected(1, {}));
+    EXPECT_EQ(w->DBGrid1->model()->index(0, 1).data().toString(), "一");   // no sorting
     EXPECT_EQ(loads(), 0);
     EXPECT_EQ(w->DBGrid1->model()->headerData(0, Qt::Horizontal).toString(), "ID");
 }

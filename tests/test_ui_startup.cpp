@@ -152,6 +152,19 @@ TEST(StartUp, ClosingAnIndexWindowOnlyHidesIt) {
     EXPECT_TRUE(s.main()->isVisible());
 }
 
+TEST(StartUp, MinimizingTheMainWindowTakesTheShownIndexWindowsAlong) {
+    StartedApp s;
+    s.main()->Button4Click();
+    s.main()->showMinimized();
+    support::settle();
+    EXPECT_TRUE(fpy->isMinimized());
+    EXPECT_FALSE(fbs->isVisible());   // hidden windows stay hidden
+    s.main()->showNormal();
+    support::settle();
+    EXPECT_FALSE(fpy->isMinimized());
+    EXPECT_TRUE(fpy->isVisible());
+}
+
 // Windows made only to watch the creation rules.
 struct FailingCreate : platform::Form {
     FailingCreate() {

@@ -104,6 +104,21 @@ void Application::recordActive(Form* f) {
     if (f->OnActivate) guard(f->OnActivate);
 }
 
+void Application::mainMinimized(bool minimized) {
+    if (minimized) {
+        minimizedWithMain_.clear();
+        for (Form* f : forms_) {
+            if (f == mainForm() || !f->isVisible() || f->isMinimized()) continue;
+            minimizedWithMain_.push_back(f);
+            f->setWindowState(f->windowState() | Qt::WindowMinimized);
+        }
+        return;
+    }
+    for (const QPointer<Form>& f : minimizedWithMain_)
+        if (f) f->setWindowState(f->windowState() & ~Qt::WindowMinimized);
+    minimizedWithMain_.clear();
+}
+
 void Application::formHidden(Form* f) {
     if (active_ != f) return;
     for (Form* next : recent_) {

@@ -56,6 +56,8 @@ public:
     void recordActive(Form* f);
     // An active window hid itself: activate the next visible window of ours, most recently active first.
     void formHidden(Form* f);
+    // The main window was minimized or came back: the shown index windows follow it.
+    void mainMinimized(bool minimized);
     // Frees every window now (also done by the destructor).
     void destroyForms();
 
@@ -70,6 +72,7 @@ private:
     std::vector<std::function<void()>> forget_;   // resets each global reference
     std::vector<Form*> recent_;     // most recently active first
     Form* active_ = nullptr;
+    std::vector<QPointer<Form>> minimizedWithMain_;
 };
 
 } // namespace platform

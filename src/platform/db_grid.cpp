@@ -79,7 +79,9 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this
     horizontalHeader()->setDefaultSectionSize(defaultColumnWidth);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(false);
-    horizontalHeader()->setSectionsClickable(false);   // a title click does nothing
+    // Clickable only for the hot-tracked titles: nothing is bound to a title click, and whole-row
+    // selection ignores the column selection a title press would make.
+    horizontalHeader()->setSectionsClickable(true);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setMouseTracking(true);        // hot-tracked titles

@@ -44,6 +44,11 @@ void Form::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) {
         applySizeConstraints();
         keepNormalSize();
+        // Minimizing the main window minimizes the application with it.
+        Application* app = Application::instance();
+        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        if (app && app->mainForm() == this && bool(old & Qt::WindowMinimized) != isMinimized())
+            app->mainMinimized(isMinimized());
     }
     QWidget::changeEvent(e);
 }
