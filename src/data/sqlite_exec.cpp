@@ -72,8 +72,18 @@ ResultSet runStatement(sqlite3* db, const QString& sql, const std::vector<QStrin
         std::vector<QString> row;
         row.reserve(size_t(n));
         for (int c = 0; c < n; ++c) {
-            const unsigned char* text = sqlite3_column_text(st.s, c);
-            row.push_back(text ? fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st.s, c)) : QString());
+            switch (sqlite3_column_type(st.s, c)) {
+            case SQLITE_NULL:
+                row.emplace_back();
+                break;
+            case SQLITE_INTEGER:
+                row.push_back(QString::number(sqlite3_column_int64(st.s, c)));
+                break;
+            default: {
+                const unsigned char* text = sqlite3_column_text(st.s, c);
+                row.push_back(text ? fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st.s, c)) : QString());
+            }
+            }
         }
         result.rows.push_back(std::move(row));
     }
