@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -139,6 +140,49 @@ TEST_F(JetFiles, ManyRowsKeepTheirOrderAndAreFoundByIndex) {
     ASSERT_EQ(entry.rows.size(), 1u);
     EXPECT_EQ(entry.rows[0][4], repeat(u"康"_qs, 299));
 }
+
+struct IdOrder {
+    const char* name;
+    std::vector<int> ids;  // in file order
+};
+
+class IdOrders : public JetFiles, public ::testing::WithParamInterface<IdOrder> {};
+
+// Listing keeps the file's order and the entry row (TOP 1) is the first in file order with
+// that number, whether the numbers rise, fall back late, or repeat.
+TEST_P(IdOrders, KeepTheFilesOrder) {
+    fixtures::JetData d;
+    for (size_t i = 0; i < GetParam().ids.size(); ++i)
+        d.kangxi.push_back({GetParam().ids[i], QString::number(i), QString::number(i), {}, {}, {}, u"一"_qs});
+    fixtures::writeJetFile(path(), d);
+    JetConnection jet = connection();
+    const ResultSet all = jet.execute(lookup::sql::listAll, {});
+    ASSERT_EQ(all.rows.size(), d.kangxi.size());
+    for (size_t i = 0; i < d.kangxi.size(); ++i) {
+        ASSERT_EQ(all.rows[i][0], QString::number(d.kangxi[i].id));
+        ASSERT_EQ(all.rows[i][1], QString::number(i));
+    }
+    for (const fixtures::CharRow& r : d.kangxi) {
+        const ResultSet entry = jet.execute(lookup::sql::entryRow, {QString::number(r.id)});
+        ASSERT_EQ(entry.rows.size(), 1u);
+        const auto first = std::find_if(d.kangxi.begin(), d.kangxi.end(), [&](const auto& x) { return x.id == r.id; });
+        EXPECT_EQ(entry.rows[0][1], QString::number(first - d.kangxi.begin()));
+    }
+}
+
+std::vector<int> risingThenDrop() {
+    std::vector<int> ids;
+    for (int i = 1; i <= 700; ++i) ids.push_back(i * 2);
+    ids.push_back(5);
+    ids.push_back(1401);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IdOrders,
+    ::testing::Values(IdOrder{"Rising", {1, 2, 5, 9, 100}}, IdOrder{"RisingThenDrop", risingThenDrop()},
+                      IdOrder{"Repeated", {1, 2, 2, 3}}, IdOrder{"Falling", {9, 7, 3, -4}}),
+    [](const ::testing::TestParamInfo<IdOrder>& info) { return std::string(info.param.name); });
 
 struct BadFile {
     const char* name;
