@@ -626,6 +626,12 @@ sqlite3* load(QByteArray& bytes) {
     std::unique_ptr<Db> aux;
     Outcome others;
     std::thread otherThread;
+    struct Joiner {
+        std::thread& t;
+        ~Joiner() {
+            if (t.joinable()) t.join();
+        }
+    } joiner{otherThread};
     if (tables.size() > 1) {
         aux = std::make_unique<Db>(auxName);
         otherThread = std::thread([&] {

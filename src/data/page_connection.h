@@ -20,11 +20,14 @@ public:
     QString database() const;
 
     // SpecificOptions: entries "SQLite.<Name>=<value>"; a name without prefix is filed under
-    // the provider. Declared names include Direct, UseUnicode, EncryptionAlgorithm,
-    // EncryptionKey, ForceCreateDatabase, ... Throws DbError for an undeclared name.
+    // the provider, names match without regard to case. Declared: Direct, UseUnicode,
+    // EncryptionAlgorithm (leDefault: no key; leAES256: SQLCipher's AES-256), EncryptionKey,
+    // ForceCreateDatabase (True is refused at the connect: nothing is ever created), ReadOnly
+    // (always read-only), BusyTimeout (ms), ClientLibrary (unused: the engine is built in).
+    // Throws DbError for an undeclared name or another provider's prefix.
     void setSpecificOption(const QString& name, const QString& value);
-    QString specificOption(const QString& name) const;
-    QStringList specificOptions() const;          // the entries, values of keys masked
+    QString specificOption(const QString& name) const;  // the value set, or the default
+    QStringList specificOptions() const;          // the entries, the key masked as "********"
 
     bool connected() const override;
     void connect() override;
