@@ -1,0 +1,150 @@
+// The data layer on the full sample set: connecting the Jet file against a bare libmdb scan of
+// the same tables (the floor, measured in the same run), listing every character, searching by
+// character and by code, and one entry load (entry row plus page row).
+#include "data/jet_connection.h"
+#include "data/page_connection.h"
+#include "data/query.h"
+#include "data/settings.h"
+#include "lookup/statements.h"
+
+#include <glib.h>
+#include <mdbtools.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <benchmark/benchmark.h>
+#include <iconv.h>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const QString sampleDir = QStringLiteral(TELVARIN_SAMPLE_DIR "/");
+const QString jetFile = sampleDir + QStringLiteral("kangxi2.dbx");
+const QString pageFile = QStringLiteral("kangxi.dbx");
+
+// Every user table read row by row through libmdb, each column bound to a buffer.
+void bareLibmdbScan(benchmark::State& state) {
+    const QByteArray path = QFile::encodeName(jetFile);
+    size_t rows = 0;
+    for (auto _ : state) {
+        MdbHandle* mdb = mdb_open(path.constData(), MDB_NOFLAGS);
+        if (!mdb) {
+            state.SkipWithError("mdb_open failed");
+            return;
+        }
+        iconv_close(mdb->iconv_in);
+        mdb->iconv_in = iconv_open("UTF-8", "UTF-16LE");
+        mdb_set_bind_size(mdb, MDB_BIND_SIZE);
+        GPtrArray* catalog = mdb_read_catalog(mdb, MDB_TABLE);
+        rows = 0;
+        for (guint i = 0; catalog && i < catalog->len; ++i) {
+            auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
+            if (mdb_is_system_table(entry)) continue;
+            MdbTableDef* table = mdb_read_table(entry);
+            if (!table) continue;
+            mdb_read_columns(table);
+            std::vector<std::vector<char>> buffers(table->num_cols, std::vector<char>(MDB_BIND_SIZE));
+            std::vector<int> lengths(table->num_cols);
+            for (unsigned c = 0; c < table->num_cols; ++c) mdb_bind_column(table, int(c) + 1, buffers[c].data(), &lengths[c]);
+            mdb_rewind_table(table);
+            while (mdb_fetch_row(table)) ++rows;
+            mdb_free_tabledef(table);
+        }
+        mdb_close(mdb);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void jetConnect(benchmark::State& state) {
+    for (auto _ : state) {
+        data::JetConnection jet;
+        jet.setConnectionString(data::JetConnection::connectionStringFor(sampleDir));
+        jet.connect();
+    }
+}
+
+data::JetConnection& sharedJet() {
+    static data::JetConnection jet = [] {
+        data::JetConnection j;
+        j.setConnectionString(data::JetConnection::connectionStringFor(sampleDir));
+        j.connect();
+        return j;
+    }();
+    return jet;
+}
+
+void listEveryCharacter(benchmark::State& state) {
+    data::Query q(&sharedJet());
+    for (auto _ : state) {
+        q.clearSql();
+        q.addSql(lookup::sql::listAll);
+        q.open();
+        benchmark::DoNotOptimize(q.recordCount());
+    }
+    state.counters["rows"] = double(q.recordCount());
+}
+
+void search(benchmark::State& state, const QString& text) {
+    data::Query q(&sharedJet());
+    for (auto _ : state) {
+        q.clearSql();
+        q.addSql(lookup::sql::search);
+        q.setParams({text, text});
+        q.open();
+        benchmark::DoNotOptimize(q.recordCount());
+    }
+    if (q.recordCount() != 1) state.SkipWithError("the search did not find one row");
+}
+
+void entryLoad(benchmark::State& state) {
+    data::PageConnection c1;
+    c1.setDatabase(pageFile);
+    c1.setSpecificOption(QStringLiteral("EncryptionAlgorithm"), QStringLiteral("leAES256"));
+    c1.setSpecificOption(QStringLiteral("EncryptionKey"), data::pageKey());
+    c1.connect();  // key derivation happens once per run, not per load
+    data::Query aq(&sharedJet());
+    data::Query q(&c1);
+    int id = 1;
+    for (auto _ : state) {
+        const QString n = QString::number(id);
+        id = id % 54699 + 7;
+        aq.clearSql();
+        aq.addSql(lookup::sql::entryRow);
+        aq.setParams({n});
+        aq.open();
+        benchmark::DoNotOptimize(aq.fieldByName(QStringLiteral("lu")));
+        aq.close();
+        q.clearSql();
+        q.addSql(lookup::sql::pageRow);
+        q.setParams({n});
+        q.open();
+        benchmark::DoNotOptimize(q.fieldByName(QStringLiteral("a")));
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (!QFileInfo::exists(jetFile) || !QFileInfo::exists(sampleDir + pageFile)) {
+        std::printf("bench_data: the sample set is not built (%s); build the target sample-data first\n",
+                    qPrintable(sampleDir));
+        return 0;
+    }
+    QDir::setCurrent(sampleDir);  // the page file is opened by its bare name
+    auto median = [](benchmark::internal::Benchmark* b) {
+        b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+    };
+    median(benchmark::RegisterBenchmark("jet/bare_libmdb_scan", bareLibmdbScan));
+    median(benchmark::RegisterBenchmark("jet/connect", jetConnect));
+    median(benchmark::RegisterBenchmark("list/every_character", listEveryCharacter));
+    median(benchmark::RegisterBenchmark("search/by_character", search, QStringLiteral("丁")));
+    median(benchmark::RegisterBenchmark("search/by_code", search, QStringLiteral("2A6D6")));
+    median(benchmark::RegisterBenchmark("entry/load", entryLoad));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
