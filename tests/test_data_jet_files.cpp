@@ -5,8 +5,10 @@
 #include "lookup/statements.h"
 #include "support/fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
 #include <clocale>
@@ -235,6 +237,40 @@ TEST_F(JetFiles, MissingFileOrFolderIsNamed) {
     EXPECT_EQ(connectError(), u"Cannot open the Jet database \""_qs + path() + u"\": the file does not exist"_qs);
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"kangxi2.dbx"_qs));
     EXPECT_EQ(connectError(), u"Cannot open the Jet database \""_qs + path() + u"\": it is a folder, not a file"_qs);
+}
+
+// Every statement the program sends, on a file nobody may write: it still opens, and afterwards
+// its bytes and time stamp are as they were and no other file has appeared beside it.
+TEST_F(JetFiles, TheFileIsOnlyRead) {
+    fixtures::writeJetFile(path(), fixtures::smallJet());
+    const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 5));
+    {
+        QFile f(path());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path(), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray before = [&] { QFile f(path()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    ASSERT_FALSE(before.isEmpty());
+    {
+        JetConnection jet = connection();
+        jet.setConnected(true);
+        namespace sql = lookup::sql;
+        jet.execute(sql::listAllAtStartup, {});
+        jet.execute(sql::listAll, {});
+        jet.execute(sql::search, {u"丁"_qs, u"丁"_qs});
+        jet.execute(sql::entryRow, {u"2"_qs});
+        jet.execute(sql::radicalTable, {});
+        jet.execute(sql::radicalPick, {u"一"_qs});
+        jet.execute(sql::syllablePick, {u"ding"_qs});
+        jet.setConnected(false);
+    }
+    QFile f(path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QFileInfo(path()).lastModified(), stamp);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{u"kangxi2.dbx"_qs});
 }
 
 TEST_F(JetFiles, AFailedConnectIsTriedAgainByTheNextStatement) {

@@ -6,8 +6,10 @@
 #include "lookup/statements.h"
 #include "support/fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -107,12 +109,32 @@ TEST_F(PageFiles, WithoutEncryptionAPlainFileOpens) {
     EXPECT_EQ(c.execute(lookup::sql::pageRow, {u"6"_qs}).rows.at(0).at(1), u"93.01"_qs);
 }
 
+// Read on a file nobody may write: afterwards its bytes and time stamp are as they were, and no
+// journal or other file has appeared beside it.
 TEST_F(PageFiles, NothingIsWritten) {
-    fixtures::writePageFile(dir.file(u"kangxi.dbx"_qs), fixtures::smallPages(), key);
-    PageConnection c1;
-    setUp(c1);
-    EXPECT_THROW(c1.execute(u"delete from kangxi"_qs, {}), DbError);
-    EXPECT_EQ(c1.execute(u"select count(*) from kangxi"_qs, {}).rows.at(0).at(0), u"6"_qs);
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    fixtures::writePageFile(path, fixtures::smallPages(), key);
+    const QDateTime stamp(QDate(2020, 1, 2), QTime(3, 4, 5));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray before = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    {
+        PageConnection c1;
+        setUp(c1);
+        for (int id = 1; id <= 6; ++id) EXPECT_EQ(c1.execute(lookup::sql::pageRow, {QString::number(id)}).rows.size(), 1u);
+        EXPECT_THROW(c1.execute(u"delete from kangxi"_qs, {}), DbError);
+        EXPECT_EQ(c1.execute(u"select count(*) from kangxi"_qs, {}).rows.at(0).at(0), u"6"_qs);
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+              QStringList{u"kangxi.dbx"_qs});
 }
 
 TEST(PageOptions, AreFiledUnderTheProviderAndTheKeyIsNeverShown) {
