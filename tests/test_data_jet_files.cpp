@@ -2,6 +2,7 @@
 // foreign, damaged or cut short give an error naming the file, never a crash.
 #include "data/db_error.h"
 #include "data/jet_connection.h"
+#include "jet/jet_writer.h"
 #include "lookup/statements.h"
 #include "support/fixtures.h"
 
@@ -271,6 +272,25 @@ TEST_F(JetFiles, TheFileIsOnlyRead) {
     EXPECT_EQ(QFileInfo(path()).lastModified(), stamp);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{u"kangxi2.dbx"_qs});
+}
+
+// A table whose name SQLite keeps for itself is left out; the rest of the file opens as usual,
+// whether that table is the largest one or not.
+TEST_F(JetFiles, TablesWithNamesSqliteReservesAreLeftOut) {
+    for (const int reservedRows : {1, 5}) {
+        SCOPED_TRACE(reservedRows);
+        jet::Table kxbs{"kxbs", {{"bs", jet::ColumnType::Text}, {"bhs", jet::ColumnType::Integer}},
+                        {{jet::Cell::of(u"一"_qs.toStdU16String()), jet::Cell::of(1)},
+                         {jet::Cell::of(u"人"_qs.toStdU16String()), jet::Cell::of(2)},
+                         {jet::Cell::of(u"丨"_qs.toStdU16String()), jet::Cell::of(1)}}};
+        jet::Table reserved{"SQLite_stat1", {{"x", jet::ColumnType::Long}}, {}};
+        for (int i = 0; i < reservedRows; ++i) reserved.rows.push_back({jet::Cell::of(i)});
+        jet::writeFile(QFile::encodeName(path()).toStdString(), {reserved, kxbs});
+        JetConnection jet = connection();
+        const ResultSet r = jet.execute(lookup::sql::radicalTable, {});
+        ASSERT_EQ(r.rows.size(), 3u);
+        EXPECT_EQ(r.rows[2][0], u"人"_qs);
+    }
 }
 
 TEST_F(JetFiles, AFailedConnectIsTriedAgainByTheNextStatement) {

@@ -451,8 +451,9 @@ std::vector<TableInfo> readTableInfos(MdbHandle* mdb) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(catalog, i));
         if (entry->object_type != MDB_TABLE) continue;
         const QString name = QString::fromUtf8(entry->object_name);
+        // SQLite reserves names beginning with "sqlite_"; the program reads no such table.
         if (mdb_is_system_table(entry) || name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive)
-            || name.startsWith(QLatin1Char('~')))
+            || name.startsWith(QLatin1Char('~')) || name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             continue;
         TableInfo t;
         t.name = name;
