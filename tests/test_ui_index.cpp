@@ -193,6 +193,17 @@ TEST(RadicalWindow, WithoutTheJetFileItHasNoButtonsAfterItsErrorBox) {
     s.main()->Button3Click();
     EXPECT_TRUE(fbs->isVisible());
     EXPECT_TRUE(buttonsOf(fbs).isEmpty());
+
+    // The file comes back and the main window lists again; the window still gets no buttons.
+    fixtures::writeJetFile(s.jetPath(), fixtures::smallJet());
+    fbs->hide();
+    s.dialogs().clear();
+    s.main()->Button2Click();
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+    EXPECT_EQ(listed(s.main()).size(), 6);
+    s.main()->Button3Click();
+    EXPECT_TRUE(fbs->isVisible());
+    EXPECT_TRUE(buttonsOf(fbs).isEmpty());
 }
 
 // A row that can't be read ends the build there; what was made before it stays.
