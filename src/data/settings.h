@@ -3,8 +3,8 @@
 
 namespace data {
 
-// Values the original had built in, now settings (QSettings, organisation and application
-// "Telvarin") whose defaults keep the original values.
+// Values once built in, now settings (QSettings, organisation "Telvarin", application "telvarin")
+// whose defaults keep the built-in values.
 QString pageKey();   // key of kangxi.dbx; never logged or shown
 QString webHost();   // host of the scan pages and the home page
 
