@@ -5,15 +5,21 @@
 #include "lookup/intro.h"
 #include "py.h"
 #include "support/windows.h"
+#include "platform/dialogs.h"
+#include "platform/guard.h"
+#include "lookup/error.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,6 +34,26 @@ QPushButton* buttonCaptioned(QWidget* window, const QString& caption) {
     for (QPushButton* b : window->findChildren<QPushButton*>())
         if (b->text() == caption) return b;
     return nullptr;
+}
+
+// Runs body with the program's real message boxes; each is closed with its OK button once it
+// has the focus. Returns how many were closed.
+int withRealBoxes(const std::function<void()>& body) {
+    platform::Dialogs* recording = platform::setDialogs(nullptr);
+    int closed = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && QGuiApplication::focusWindow() == box->windowHandle()) {
+            ++closed;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    closer.start(5);
+    body();
+    support::settle();
+    platform::setDialogs(recording);
+    return closed;
 }
 
 struct Occasion {
@@ -109,6 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
                      support::activate(s.main());
                  },
                  false},
+        Occasion{"WarningBoxCloses",
+                 [](StartedApp& s) {
+                     s.main()->Edit1->setText(" ");
+                     support::activate(s.main());
+                     EXPECT_EQ(withRealBoxes([&] { QTest::keyClick(s.main()->Edit1, Qt::Key_Return); }), 1);
+                     support::activate(s.main());   // a window manager gives the focus back
+                 },
+                 false},
+        Occasion{"ErrorBoxCloses",
+                 [](StartedApp& s) {
+                     support::activate(s.main());
+                     EXPECT_EQ(withRealBoxes([] { platform::guard([] { throw lookup::Error("failed"); }); }), 1);
+                     support::activate(s.main());   // a window manager gives the focus back
+                 },
+                 false},
         Occasion{"ComingBackFromAnotherApplication",
                  [](StartedApp& s) {
                      QWidget elsewhere;   // stands for another application's window
@@ -121,6 +162,17 @@ INSTANTIATE_TEST_SUITE_P(
                      support::activate(s.main());
                  },
                  false},
+        Occasion{"ComingBackIntoTheMainWindowWhenAnIndexWindowWasActive",
+                 [](StartedApp& s) {
+                     s.main()->Button3Click();
+                     QWidget elsewhere;
+                     elsewhere.show();
+                     support::activate(&elsewhere);
+                     EXPECT_EQ(s.app().activeForm(), fbs);
+                     EXPECT_EQ(s.main()->Memo1->toPlainText(), before);
+                     support::activate(s.main());
+                 },
+                 true},
         Occasion{"PickWithBothIndexWindowsShownActivatesTheOtherOne",
                  [](StartedApp& s) {
                      s.main()->Button4Click();

@@ -93,6 +93,8 @@ TEST_P(EmptySearch, WarnsAndLeavesEverythingAsItWas) {
     w->Memo1->setPlainText("before");
     const QString sql = w->ADOQuery1->sql();
     const QString caption = w->GroupBox1->title();
+    w->kx->setCaption("《康熙字典》P 1");
+    w->dzd->setCaption("《汉语大字典》P 2");
 
     search(w, QString::fromUtf16(text), trigger);
 
@@ -107,6 +109,8 @@ TEST_P(EmptySearch, WarnsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(w->DBGrid1->columnWidth(1), 70);
     EXPECT_EQ(w->GroupBox1->title(), caption);
     EXPECT_EQ(w->Memo1->toPlainText(), "before");
+    EXPECT_EQ(w->kx->text(), "《康熙字典》P 1");
+    EXPECT_EQ(w->dzd->text(), "《汉语大字典》P 2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, EmptySearch,
@@ -122,6 +126,21 @@ TEST(SearchKeys, OnlyEnterSearches) {
     EXPECT_EQ(w->DBGrid1->model()->rowCount(), int(fixtures::smallJet().kangxi.size()));
     QTest::keyClick(w->Edit1, Qt::Key_Enter);   // the keypad's Enter gives the same character
     EXPECT_EQ(w->DBGrid1->model()->rowCount(), 1);
+}
+
+TEST(SearchKeys, EnterSearchesFirstThenStillReachesTheEdit) {
+    StartedApp s;
+    TForm2* w = s.main();
+    int rowsWhenTheEditGotIt = -1;
+    QObject::connect(w->Edit1, &QLineEdit::returnPressed, [&] { rowsWhenTheEditGotIt = w->DBGrid1->model()->rowCount(); });
+    w->Edit1->setText("4E01");
+    QTest::keyClick(w->Edit1, Qt::Key_Return);
+    EXPECT_EQ(rowsWhenTheEditGotIt, 1);
+    rowsWhenTheEditGotIt = -1;
+    w->Edit1->setText(" ");
+    QTest::keyClick(w->Edit1, Qt::Key_Return);   // after the warning too
+    EXPECT_EQ(s.dialogs().boxes.size(), 1u);
+    EXPECT_EQ(rowsWhenTheEditGotIt, 1);
 }
 
 TEST(SearchThenList, ListButtonRestoresItsOwnWidths) {
