@@ -4,11 +4,14 @@
 #include "lookup/error.h"
 #include "support/windows.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using support::Files;
@@ -74,6 +77,103 @@ INSTANTIATE_TEST_SUITE_P(
                             0, 0}),
     [](const testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.name); });
 
+// Turns of the mouse wheel over the rows (or over the scroll bar), in eighths of a degree.
+void turnWheel(QWidget* target, int delta) {
+    const QPoint at = target->rect().center();
+    QWheelEvent e(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+}
+
+struct WheelCase {
+    const char* name;
+    std::vector<int> deltas;
+    bool overScrollBar;
+    int row;
+    int loads;
+};
+class GridWheel : public Grid, public testing::WithParamInterface<WheelCase> {};
+
+TEST_P(GridWheel, EachNotchMovesTheCurrentRowAndLoadsIt) {
+    const WheelCase& c = GetParam();
+    QWidget* target = c.overScrollBar ? static_cast<QWidget*>(w->DBGrid1->verticalScrollBar()) : w->DBGrid1->viewport();
+    for (int d : c.deltas) turnWheel(target, d);
+    EXPECT_EQ(w->ADOQuery1->currentRow(), c.row);
+    EXPECT_EQ(w->DBGrid1->currentIndex().row(), c.row);
+    EXPECT_EQ(loads(), c.loads);
+    EXPECT_EQ(w->GroupBox1->title(), QString(" 汉字：%1 ").arg(fixtures::smallJet().kangxi[c.row].zi));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, GridWheel,
+    testing::Values(WheelCase{"TowardsTheUserIsNextRow", {-120}, false, 1, 1},
+                    WheelCase{"AwayIsPreviousRow", {-120, -120, 120}, false, 1, 3},
+                    WheelCase{"OneTurnOfThreeNotches", {-360}, false, 3, 1},
+                    WheelCase{"HalfNotchesAddUp", {-60, -60}, false, 1, 1},
+                    WheelCase{"StopsAtTheLastRow", {-1200}, false, 5, 1},
+                    WheelCase{"AwayOnTheFirstRowDoesNothing", {120}, false, 0, 0},
+                    WheelCase{"OverTheScrollBarAlike", {-120}, true, 1, 1}),
+    [](const testing::TestParamInfo<WheelCase>& i) { return std::string(i.param.name); });
+
+// A list taller than the grid: the scroll bar moves the current row, and the view follows.
+struct ScrollCase {
+    const char* name;
+    std::vector<QAbstractSlider::SliderAction> actions;
+    int row;   // -1: the last row
+};
+class GridScrollBar : public testing::TestWithParam<ScrollCase> {};
+
+TEST_P(GridScrollBar, MovesTheCurrentRowAndLoadsIt) {
+    Files f = countingFiles();
+    for (int i = 0; i < 60; ++i) f.jet->kangxi.push_back({100 + i, u"丙"_qs, u"4E19"_qs, u"bǐng"_qs, u"x"_qs, u"y"_qs, u"一"_qs});
+    StartedApp s(f);
+    TForm2* w = s.main();
+    support::activate(w);
+    s.dialogs().clear();
+    QScrollBar* bar = w->DBGrid1->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int rows = w->DBGrid1->model()->rowCount();
+    for (auto a : GetParam().actions) bar->triggerAction(a);
+    const int want = GetParam().row < 0 ? rows - 1 : GetParam().row;
+    EXPECT_EQ(w->ADOQuery1->currentRow(), want);
+    EXPECT_EQ(int(s.dialogs().errors().size()), int(GetParam().actions.size()));
+    // The current row stays in view.
+    const QRect shownRow = w->DBGrid1->visualRect(w->DBGrid1->model()->index(want, 0));
+    EXPECT_TRUE(w->DBGrid1->viewport()->rect().contains(shownRow.center()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bar, GridScrollBar,
+    testing::Values(ScrollCase{"ArrowDownIsNextRow", {QAbstractSlider::SliderSingleStepAdd}, 1},
+                    ScrollCase{"ArrowUpIsPreviousRow",
+                               {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderSingleStepAdd,
+                                QAbstractSlider::SliderSingleStepSub},
+                               1},
+                    ScrollCase{"BottomEndIsLastRow", {QAbstractSlider::SliderToMaximum}, -1},
+                    ScrollCase{"TopEndIsFirstRow", {QAbstractSlider::SliderToMaximum, QAbstractSlider::SliderToMinimum}, 0}),
+    [](const testing::TestParamInfo<ScrollCase>& i) { return std::string(i.param.name); });
+
+TEST(GridScrollBarPage, PageAreaMovesByTheRowsInViewAndTheThumbPicksTheRowAtItsShare) {
+    Files f = countingFiles();
+    for (int i = 0; i < 60; ++i) f.jet->kangxi.push_back({100 + i, u"丙"_qs, u"4E19"_qs, u"bǐng"_qs, u"x"_qs, u"y"_qs, u"一"_qs});
+    StartedApp s(f);
+    TForm2* w = s.main();
+    support::activate(w);
+    QScrollBar* bar = w->DBGrid1->verticalScrollBar();
+    const int inView = w->DBGrid1->viewport()->height() / w->DBGrid1->rowHeight(0);
+    ASSERT_GT(inView, 1);
+    bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(w->ADOQuery1->currentRow(), inView);
+    // Dragging the thumb to the end and letting go: the last row.
+    s.dialogs().clear();
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum());
+    EXPECT_EQ(w->ADOQuery1->currentRow(), inView);   // dragging only scrolls
+    bar->setSliderDown(false);
+    EXPECT_EQ(w->ADOQuery1->currentRow(), w->DBGrid1->model()->rowCount() - 1);
+    EXPECT_EQ(s.dialogs().errors().size(), 1);
+}
+
 TEST_F(Grid, CtrlDeleteDeletesNothing) {
     QTest::keyClick(w->DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(w->DBGrid1->model()->rowCount(), 6);
@@ -112,6 +212,22 @@ TEST_F(Grid, ClickBelowTheRowsOfAnEmptyListDoesNothing) {
     ASSERT_EQ(w->DBGrid1->model()->rowCount(), 0);
     QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
     EXPECT_EQ(loads(), 0);
+}
+
+TEST_F(Grid, ClickBelowTheRowsKeepsTheCurrentRowAndItsHighlight) {
+    QTest::keyClick(w->DBGrid1, Qt::Key_Down);
+    s->dialogs().clear();
+    const QPoint blank(20, w->DBGrid1->viewport()->height() - 5);
+    ASSERT_FALSE(w->DBGrid1->indexAt(blank).isValid());
+    QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, blank);
+    EXPECT_EQ(w->ADOQuery1->currentRow(), 1);
+    EXPECT_TRUE(w->DBGrid1->selectionModel()->isRowSelected(1, {}));
+    EXPECT_EQ(loads(), 0);
+    // It takes the focus all the same.
+    w->Edit1->setFocus();
+    QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, blank);
+    EXPECT_TRUE(w->DBGrid1->hasFocus());
+    EXPECT_TRUE(w->DBGrid1->selectionModel()->isRowSelected(1, {}));
 }
 
 TEST_F(Grid, CurrentRowIsHighlightedOnlyWhileTheGridHasTheFocus) {

@@ -5,7 +5,11 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
+#include <algorithm>
 
 namespace platform {
 
@@ -86,6 +90,9 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setMouseTracking(true);        // hot-tracked titles
     connect(this, &QAbstractItemView::clicked, this, &DbGrid::onCellClicked);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, &DbGrid::onScrollAction);
+    connect(verticalScrollBar(), &QAbstractSlider::sliderReleased, this, &DbGrid::onScrollReleased);
+    verticalScrollBar()->installEventFilter(this);   // the wheel over the bar moves the row as well
 }
 
 void DbGrid::setDataSet(data::Query* q) {
@@ -131,6 +138,82 @@ void DbGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     data::Query* q = dataSet();
     if (!q || !q->active() || current.row() == q->currentRow()) return;
     guard([&] { q->moveTo(current.row()); });
+}
+
+int DbGrid::pageRows() const {
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    return std::max(1, viewport()->height() / rowHeight);
+}
+
+// A move made by the mouse: the same path as a key, so the query follows and the entry loads.
+void DbGrid::moveCurrentTo(int row) {
+    const int rows = model_->rowCount();
+    if (rows == 0) return;
+    row = std::clamp(row, 0, rows - 1);
+    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
+    if (currentIndex().row() == row) return;
+    selectionModel()->setCurrentIndex(model_->index(row, column),
+                                      hasFocus() ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                                                 : QItemSelectionModel::Clear);
+}
+
+// Each notch of the wheel is one row, down when turned towards the user.
+void DbGrid::wheelEvent(QWheelEvent* e) {
+    e->accept();
+    wheelDelta_ += e->angleDelta().y();
+    const int notch = QWheelEvent::DefaultDeltasPerStep;
+    int steps = 0;
+    while (wheelDelta_ >= notch) { wheelDelta_ -= notch; --steps; }
+    while (wheelDelta_ <= -notch) { wheelDelta_ += notch; ++steps; }
+    if (steps == 0) return;
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    moveCurrentTo(row + steps);
+}
+
+bool DbGrid::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == verticalScrollBar() && e->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(e));
+        return true;
+    }
+    return QTableView::eventFilter(watched, e);
+}
+
+// The scroll bar's arrows, page areas and ends move the current row; the view only follows it.
+void DbGrid::onScrollAction(int action) {
+    QScrollBar* bar = verticalScrollBar();
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    int target;
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd: target = row + 1; break;
+    case QAbstractSlider::SliderSingleStepSub: target = row - 1; break;
+    case QAbstractSlider::SliderPageStepAdd: target = row + pageRows(); break;
+    case QAbstractSlider::SliderPageStepSub: target = row - pageRows(); break;
+    case QAbstractSlider::SliderToMinimum: target = 0; break;
+    case QAbstractSlider::SliderToMaximum: target = model_->rowCount() - 1; break;
+    default: return;   // dragging the thumb scrolls; its release picks the row
+    }
+    bar->setSliderPosition(bar->value());
+    moveCurrentTo(target);
+}
+
+// The thumb stands for the current row: where it is let go, the row at that share of the list.
+void DbGrid::onScrollReleased() {
+    const QScrollBar* bar = verticalScrollBar();
+    const int rows = model_->rowCount();
+    if (rows == 0) return;
+    const int range = bar->maximum() - bar->minimum();
+    const int row = range > 0 ? int((qint64(bar->value() - bar->minimum()) * (rows - 1) + range / 2) / range) : 0;
+    moveCurrentTo(row);
+}
+
+// A press outside the cells takes the focus and nothing else: the current row and its highlight stay.
+void DbGrid::mousePressEvent(QMouseEvent* e) {
+    if (!indexAt(e->position().toPoint()).isValid()) {
+        setFocus(Qt::MouseFocusReason);
+        e->accept();
+        return;
+    }
+    QTableView::mousePressEvent(e);
 }
 
 void DbGrid::onCellClicked(const QModelIndex& index) {

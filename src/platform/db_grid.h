@@ -32,6 +32,7 @@ private:
 // selection, no editing, no row added, no column resize or move. Moving the current row in the
 // view moves the query's current row (its after-scroll); a click on a data cell raises OnCellClick.
 // Left/Right move to the previous/next row, Home/End to the first/last; Tab leaves the grid.
+// The mouse wheel and the scroll bar move the current row too, and the view follows it.
 // The current row is highlighted only while the grid has the focus. Writes nothing.
 class DbGrid : public QTableView {
     Q_OBJECT
@@ -55,13 +56,21 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void onCellClicked(const QModelIndex& index);
+    void onScrollAction(int action);
+    void onScrollReleased();
     void afterReset();
+    void moveCurrentTo(int row);
+    int pageRows() const;
 
     QueryModel* model_;
     bool syncing_ = false;
+    int wheelDelta_ = 0;   // wheel turn not yet worth a whole row
 };
 
 } // namespace platform
