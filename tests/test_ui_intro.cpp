@@ -115,6 +115,32 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_TRUE(fpy->isVisible());
                  },
                  true},
+        Occasion{"ClickIntoTheMainWindowOverAnIndexWindow",
+                 [](StartedApp& s) {
+                     s.main()->Button4Click();
+                     QTest::mouseClick(s.main()->GroupBox3, Qt::LeftButton);
+                     EXPECT_EQ(s.app().activeForm(), s.main());
+                 },
+                 true},
+        Occasion{"PickInAnIndexWindowBehindTheMainWindow",
+                 [](StartedApp& s) {
+                     s.main()->Button3Click();
+                     support::activate(s.main());
+                     s.main()->Memo1->setPlainText(before);
+                     QTest::mouseClick(buttonCaptioned(fbs, "人"), Qt::LeftButton);   // activates it first
+                     EXPECT_FALSE(fbs->isVisible());
+                     EXPECT_EQ(s.main()->GroupBox1->title(), " 汉字：人 ");
+                 },
+                 true},
+        Occasion{"ClickIntoAnIndexWindowDoesNotIntroduce",
+                 [](StartedApp& s) {
+                     s.main()->Button3Click();
+                     support::activate(s.main());
+                     s.main()->Memo1->setPlainText(before);
+                     QTest::mouseClick(fbs, Qt::LeftButton);
+                     EXPECT_EQ(s.app().activeForm(), fbs);
+                 },
+                 false},
         Occasion{"IndexWindowShownDoesNotIntroduce", [](StartedApp& s) { s.main()->Button3Click(); }, false},
         Occasion{"ShowingAnOpenIndexWindowAgainOnlyActivatesIt",
                  [](StartedApp& s) {

@@ -17,6 +17,7 @@ QString folderOverride;
 Application::Application() {
     current = this;
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Application::onFocusWindowChanged);
+    qApp->installEventFilter(this);
 }
 
 Application::~Application() {
@@ -93,6 +94,20 @@ Form* Application::formOf(QWindow* w) const {
 void Application::onFocusWindowChanged(QWindow* w) {
     // Message boxes, tooltips and other applications (null) leave the record alone.
     if (Form* f = formOf(w)) recordActive(f);
+}
+
+bool Application::eventFilter(QObject* watched, QEvent* e) {
+    // A click into one of our windows activates it first, also where no window manager does.
+    if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        QWidget* top = static_cast<QWidget*>(watched)->window();
+        const auto it = std::find(forms_.begin(), forms_.end(), top);
+        if (it != forms_.end() && *it != active_) {
+            Form* f = *it;
+            bringToFront(f);
+            recordActive(f);
+        }
+    }
+    return QObject::eventFilter(watched, e);
 }
 
 void Application::recordActive(Form* f) {

@@ -61,6 +61,9 @@ public:
     // Frees every window now (also done by the destructor).
     void destroyForms();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void adopt(Form* f, std::function<void()> forget);
     void runCreate(Form* f);
