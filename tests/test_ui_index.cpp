@@ -281,8 +281,9 @@ TEST_P(IndexPick, ListsTheCharactersHidesTheWindowAndTheMainWindowShowsTheIntrod
     EXPECT_EQ(w->DBGrid1->columnWidth(1), 70);
     EXPECT_EQ(s.app().activeForm(), w);
     EXPECT_EQ(w->Memo1->toPlainText(), support::shown(lookup::builtInIntroduction()));
-    if (!p.listed.isEmpty())
+    if (!p.listed.isEmpty()) {
         EXPECT_EQ(w->GroupBox1->title(), " 汉字：" + p.listed.first().section(' ', 1) + " ");
+    }
 
     // Shown again: the same buttons in the same places.
     const QStringList places = described(before);

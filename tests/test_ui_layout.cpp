@@ -170,7 +170,9 @@ TEST(MainWindow, HintsOnlyOnTheSearchControlsAndHandsOnlyOnTheLinks) {
     const QList<QWidget*> hinted = {w->Label1, w->Button1, w->Edit1};
     const QList<QWidget*> hands = {w->kx, w->dzd, w->Label2, w->Label3};
     for (QWidget* c : w->findChildren<QWidget*>()) {
-        if (!hinted.contains(c)) EXPECT_TRUE(c->toolTip().isEmpty()) << c->objectName().toStdString();
+        if (!hinted.contains(c)) {
+            EXPECT_TRUE(c->toolTip().isEmpty()) << c->objectName().toStdString();
+        }
         const bool hand = c->testAttribute(Qt::WA_SetCursor) && c->cursor().shape() == Qt::PointingHandCursor;
         EXPECT_EQ(hand, hands.contains(c)) << c->objectName().toStdString();
     }
