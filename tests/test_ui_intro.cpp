@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using support::StartedApp;
@@ -269,16 +270,27 @@ TEST_F(IntroFile, FolderOfThatNameAndFileInTheProgramFolderCountAsNoFile) {
     EXPECT_EQ(memo(), support::shown(lookup::builtInIntroduction()));
 }
 
-TEST_F(IntroFile, UnreadableFileIsReportedAndTheEntryViewKeepsItsText) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+// A file of that name that can't be read: reported at each activation; the entry view keeps its text.
+class UnreadableIntroFile : public IntroFile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(UnreadableIntroFile, IsReportedEachTimeAndTheEntryViewKeepsItsText) {
     const QString path = s.currentFolder() + "Morvalen.txt";
-    write(path, "secret");
-    QFile::setPermissions(path, QFileDevice::Permissions());
+    if (GetParam() == std::string("NoReadPermission")) {
+        if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind the superuser";
+        write(path, "secret");
+        QFile::setPermissions(path, QFileDevice::Permissions());
+    } else {
+        ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    }
     s.main()->Memo1->setPlainText(before);
     activateMain();
-    ASSERT_EQ(s.dialogs().errors().size(), 1);
-    EXPECT_TRUE(s.dialogs().errors()[0].contains("Morvalen.txt"));
+    activateMain();
+    ASSERT_EQ(s.dialogs().errors().size(), 2);
+    EXPECT_TRUE(s.dialogs().errors()[0].contains(QDir::toNativeSeparators(path)));
     EXPECT_EQ(memo(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, UnreadableIntroFile, testing::Values("NoReadPermission", "Pipe"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 } // namespace
