@@ -5,6 +5,8 @@
 
 #include <QAccessible>
 #include <QDesktopServices>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QTest>
 #include <QUrl>
@@ -110,7 +112,27 @@ TEST(Links, DesktopOpenerGoesThroughTheDesktopServices) {
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0].host(), "scan.test");
     EXPECT_EQ(catcher.urls[0].query(QUrl::FullyDecoded), "f=dzd&p=《汉语大字典》P");
+    // The browser gets the page text as UTF-8 escapes, as it would make them from the raw address.
+    EXPECT_EQ(catcher.urls[0].toString(), "http://scan.test/kangxi/pic.php?f=dzd&p=《汉语大字典》P");
+    EXPECT_EQ(catcher.urls[0].toEncoded(),
+              "http://scan.test/kangxi/pic.php?f=dzd&p=%E3%80%8A%E6%B1%89%E8%AF%AD%E5%A4%A7%E5%AD%97%E5%85%B8%E3%80%8BP");
     EXPECT_EQ(catcher.urls[1].toString(), "http://scan.test/kangxi/pic.php?f=kx&p=12");
+}
+
+TEST(Links, OpeningThatFailsShowsNoMessageAndChangesNothing) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) GTEST_SKIP() << "a browser might start";
+    StartedApp s;   // the offscreen platform opens no address: every open fails
+    TForm2* w = s.main();
+    platform::UrlOpener* recording = platform::setUrlOpener(nullptr);
+    const QString kx = w->kx->text();
+    const QString memo = w->Memo1->toPlainText();
+    s.dialogs().clear();
+    QTest::mouseClick(w->kx, Qt::LeftButton);
+    QTest::mouseClick(w->Label3, Qt::LeftButton);
+    platform::setUrlOpener(recording);
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+    EXPECT_EQ(w->kx->text(), kx);
+    EXPECT_EQ(w->Memo1->toPlainText(), memo);
 }
 
 } // namespace
