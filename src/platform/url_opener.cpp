@@ -10,7 +10,8 @@ UrlOpener* replacement = nullptr;
 }
 
 void DesktopUrlOpener::open(const QString& address) {
-    // The browser gets the address as built; QUrl only encodes what a URL can't carry raw.
+    // The browser gets the address as built, save what any browser would do to it as well: QUrl
+    // writes non-ASCII as UTF-8 escapes and the host in lower case.
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
