@@ -134,6 +134,24 @@ TEST(EntryLoad, IdWithoutAJetRowChangesNothingAndSaysNothing) {
     EXPECT_EQ(w->DBGrid1->columnWidth(0), 56);
 }
 
+TEST(EntryLoad, FailingEntryStatementChangesNothingAndLeavesTheEntryQueryClosed) {
+    StartedApp s(entryFiles());
+    TForm2* w = s.main();
+    w->Memo1->setPlainText(memo0);
+    // The list keeps its rows; the Jet database goes away under it.
+    w->ADOConnection1->setConnected(false);
+    ASSERT_TRUE(QFile::remove(s.jetPath()));
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(5, 0));
+    ASSERT_EQ(s.dialogs().errors().size(), 1);
+    EXPECT_TRUE(s.dialogs().errors()[0].contains("kangxi2.dbx")) << s.dialogs().errors()[0].toStdString();
+    EXPECT_EQ(w->GroupBox1->title(), " 汉字：丁 ");
+    EXPECT_EQ(w->kx->text(), kx0);
+    EXPECT_EQ(w->dzd->text(), dzd0);
+    EXPECT_EQ(w->Memo1->toPlainText(), memo0);
+    EXPECT_FALSE(w->aq->active());
+    EXPECT_TRUE(w->q->active());   // still holding the first row's pages
+}
+
 // The page file absent or not ours: every load changes the caption, reports, and keeps the rest.
 struct PageFileCase {
     const char* name;

@@ -2,12 +2,14 @@
 // nothing the user does in the grid edits, adds or deletes a row.
 #include "kangxi.h"
 #include "lookup/error.h"
+#include "lookup/statements.h"
 #include "support/windows.h"
 
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -172,6 +174,50 @@ TEST(GridScrollBarPage, PageAreaMovesByTheRowsInViewAndTheThumbPicksTheRowAtItsS
     bar->setSliderDown(false);
     EXPECT_EQ(w->ADOQuery1->currentRow(), w->DBGrid1->model()->rowCount() - 1);
     EXPECT_EQ(s.dialogs().errors().size(), 1);
+}
+
+// The list routine behind "刷新列表" and the index picks: first row current and loaded each time,
+// widths 56 and 70 also for an empty result, nothing set after a failed statement.
+TEST_F(Grid, ListButtonStartsAgainAtTheFirstRowEachTime) {
+    QTest::keyClick(w->DBGrid1, Qt::Key_End);
+    s->dialogs().clear();
+    for (int click = 1; click <= 2; ++click) {
+        w->Button2->click();
+        EXPECT_EQ(w->ADOQuery1->currentRow(), 0);
+        EXPECT_EQ(loads(), click);
+        EXPECT_EQ(w->DBGrid1->model()->rowCount(), 6);
+        EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
+    }
+    // A failed first load stopped the routine before the widths.
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), platform::DbGrid::defaultColumnWidth);
+}
+
+TEST(ListRoutine, EmptyResultSetsTheWidthsAndLeavesTheEntryView) {
+    StartedApp s;
+    TForm2* w = s.main();
+    w->Memo1->setPlainText("kept");
+    const QString kx = w->kx->text();
+    w->bspy(lookup::sql::syllablePick, {u"none"_qs});
+    EXPECT_EQ(w->DBGrid1->model()->rowCount(), 0);
+    EXPECT_EQ(w->DBGrid1->model()->columnCount(), 2);
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), 56);
+    EXPECT_EQ(w->DBGrid1->columnWidth(1), 70);
+    EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
+    EXPECT_EQ(w->kx->text(), kx);
+    EXPECT_EQ(w->Memo1->toPlainText(), "kept");
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+}
+
+TEST(ListRoutine, RejectedStatementLeavesTheListEmptyUntilTheNextRequest) {
+    StartedApp s;
+    TForm2* w = s.main();
+    EXPECT_THROW(w->bspy(u"select id as ID,zi as 汉字 from nowhere"_qs), lookup::Error);
+    EXPECT_FALSE(w->ADOQuery1->active());
+    EXPECT_EQ(w->DBGrid1->model()->rowCount(), 0);
+    EXPECT_TRUE(w->DBGrid1->field0().isEmpty());
+    w->Button2->click();
+    EXPECT_EQ(w->DBGrid1->model()->rowCount(), 6);
+    EXPECT_EQ(w->DBGrid1->columnWidth(0), 56);
 }
 
 TEST_F(Grid, CtrlDeleteDeletesNothing) {

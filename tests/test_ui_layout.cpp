@@ -1,5 +1,7 @@
 // The main window's layout, texts, fonts, hints, cursors and focus order.
+#include "bs.h"
 #include "kangxi.h"
+#include "py.h"
 #include "platform/style.h"
 #include "support/windows.h"
 
@@ -227,5 +229,47 @@ TEST(MainWindow, EntryViewWrapsScrollsVerticallyAndCanBeTypedIn) {
     EXPECT_FALSE(w->Memo1->isReadOnly());
     EXPECT_TRUE(w->Memo1->tabChangesFocus());
 }
+
+// The index buttons: one window each, shown where it was, a minimized one left minimized.
+struct IndexButtonCase {
+    const char* name;
+    bool radical;
+};
+class IndexButton : public testing::TestWithParam<IndexButtonCase> {};
+
+TEST_P(IndexButton, ShowsItsWindowOnceWhereItWasAndLeavesAMinimizedOneMinimized) {
+    StartedApp s;
+    TForm2* w = s.main();
+    QPushButton* button = GetParam().radical ? w->Button3 : w->Button4;
+    platform::Form* index = GetParam().radical ? static_cast<platform::Form*>(fbs) : static_cast<platform::Form*>(fpy);
+    const auto windowsBefore = QApplication::topLevelWidgets().size();
+    button->click();
+    support::settle();
+    ASSERT_TRUE(index->isVisible());
+    EXPECT_EQ(s.app().activeForm(), index);
+    index->move(index->pos() + QPoint(40, 30));
+    const QPoint placed = index->pos();
+
+    // Behind the main window: the button brings it back to the front, at its place.
+    support::activate(w);
+    ASSERT_EQ(s.app().activeForm(), w);
+    button->click();
+    support::settle();
+    EXPECT_EQ(s.app().activeForm(), index);
+    EXPECT_EQ(index->pos(), placed);
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
+
+    index->showMinimized();
+    support::settle();
+    button->click();
+    support::settle();
+    EXPECT_TRUE(index->isMinimized());
+    EXPECT_TRUE(index->isVisible());
+    EXPECT_TRUE(s.dialogs().boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, IndexButton,
+                         testing::Values(IndexButtonCase{"Radical", true}, IndexButtonCase{"Pinyin", false}),
+                         [](const testing::TestParamInfo<IndexButtonCase>& i) { return std::string(i.param.name); });
 
 } // namespace

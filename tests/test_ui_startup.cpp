@@ -75,6 +75,9 @@ TEST(StartUp, WithoutTheJetFileBothCreationsReportItAndTheWindowsStillOpen) {
     }
     EXPECT_EQ(listRows(w), 0);
     EXPECT_EQ(w->GroupBox1->title(), " Telvarin ");
+    EXPECT_EQ(w->kx->text(), "《康熙字典》P");
+    EXPECT_EQ(w->dzd->text(), "《汉语大字典》P");
+    EXPECT_FALSE(w->c1->connected());
     EXPECT_EQ(w->Memo1->toPlainText(), support::shown(lookup::builtInIntroduction()));
     EXPECT_TRUE(fbs->findChildren<QPushButton*>().isEmpty());
 
