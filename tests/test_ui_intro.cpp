@@ -63,6 +63,8 @@ struct Occasion {
     bool introduced;
 };
 
+void PrintTo(const Occasion& o, std::ostream* os) { *os << o.name; }
+
 class IntroOccasion : public testing::TestWithParam<Occasion> {};
 
 TEST_P(IntroOccasion, RunsOnlyWhenTheRecordChangesToTheMainWindow) {
