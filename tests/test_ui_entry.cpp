@@ -119,6 +119,17 @@ TEST(EntryLoad, FirstRowShowsTheWholeEntry) {
     EXPECT_TRUE(w->q->active());
 }
 
+TEST(EntryLoad, EntryTextIsWrittenLastAfterTheCaptionAndBothLabels) {
+    StartedApp s(entryFiles());
+    TForm2* w = s.main();
+    QStringList seenWhenTheTextChanged;
+    QObject::connect(w->Memo1, &QPlainTextEdit::textChanged, [&] {
+        seenWhenTheTextChanged = {w->GroupBox1->title(), w->kx->text(), w->dzd->text()};
+    });
+    w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(6, 0));
+    EXPECT_EQ(seenWhenTheTextChanged, (QStringList{u" 汉字：三 "_qs, u"《康熙字典》P 1"_qs, u"《汉语大字典》P 2"_qs}));
+}
+
 TEST(EntryLoad, IdWithoutAJetRowChangesNothingAndSaysNothing) {
     StartedApp s(entryFiles());
     TForm2* w = s.main();

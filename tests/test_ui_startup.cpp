@@ -30,6 +30,9 @@ TEST(StartUp, CleanStartListsEveryCharacterAndShowsTheIntroduction) {
     ASSERT_NE(w, nullptr);
     ASSERT_NE(fpy, nullptr);
     ASSERT_NE(fbs, nullptr);
+    const std::vector<platform::Form*> order = {w, fpy, fbs};
+    EXPECT_EQ(s.app().forms(), order);
+    EXPECT_EQ(s.app().mainForm(), w);
     EXPECT_TRUE(s.dialogs().boxes.empty());
     EXPECT_EQ(s.app().title(), "Telvarin");
     EXPECT_EQ(w->windowTitle(), "Morvalen之《Telvarin》");
@@ -169,19 +172,22 @@ TEST(StartUp, MinimizingTheMainWindowTakesTheShownIndexWindowsAlong) {
 }
 
 // Windows made only to watch the creation rules.
+struct FailingCreate;
+FailingCreate* failingCreate = nullptr;
 struct FailingCreate : platform::Form {
     FailingCreate() {
         OnCreate = [this] {
             created = true;
+            referenceSet = failingCreate == this;
             throw lookup::Error(QStringLiteral("creation failed"));
         };
     }
     bool created = false;
+    bool referenceSet = false;
 };
 struct FailingConstructor : platform::Form {
     FailingConstructor() { throw lookup::Error(QStringLiteral("no components")); }
 };
-FailingCreate* failingCreate = nullptr;
 FailingConstructor* failingConstructor = nullptr;
 
 TEST(StartUp, CreationHandlerErrorIsShownAndTheWindowIsStillMade) {
@@ -191,6 +197,7 @@ TEST(StartUp, CreationHandlerErrorIsShownAndTheWindowIsStillMade) {
     app.createForm(failingCreate);
     ASSERT_NE(failingCreate, nullptr);
     EXPECT_TRUE(failingCreate->created);
+    EXPECT_TRUE(failingCreate->referenceSet);   // the reference is there before the handler runs
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].caption, "Telvarin");
     EXPECT_EQ(boxes.boxes[0].text, "creation failed.");
