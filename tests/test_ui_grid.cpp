@@ -234,10 +234,12 @@ TEST_F(Grid, ClickOnAnotherRowLoadsTwiceWithOneOutcome) {
     EXPECT_EQ(w->GroupBox1->title(), " 汉字：𠀀 ");
 }
 
-TEST_F(Grid, ClickOnTheCurrentRowLoadsOnce) {
-    QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, cell(0, 0));
-    EXPECT_EQ(w->ADOQuery1->currentRow(), 0);
-    EXPECT_EQ(loads(), 1);
+TEST_F(Grid, ClickOnTheCurrentRowLoadsOnceInEitherColumn) {
+    for (int column : {0, 1}) {
+        QTest::mouseClick(w->DBGrid1->viewport(), Qt::LeftButton, {}, cell(0, column));
+        EXPECT_EQ(w->ADOQuery1->currentRow(), 0);
+        EXPECT_EQ(loads(), column + 1);
+    }
 }
 
 TEST_F(Grid, ClickOnAColumnTitleDoesNothing) {
