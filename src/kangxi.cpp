@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include <limits>
+
 TForm2* Form2 = nullptr;
 
 namespace {
@@ -109,6 +111,7 @@ TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
     Label1 = new QLabel(QStringLiteral("请输入汉字:"), GroupBox3);
     Label1->setObjectName(QStringLiteral("Label1"));
     Edit1 = new QLineEdit(GroupBox3);
+    Edit1->setMaxLength(std::numeric_limits<int>::max());  // the search box has no length limit
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Button2 = new QPushButton(QStringLiteral("刷新列表"), GroupBox3);
     Button2->setObjectName(QStringLiteral("Button2"));

@@ -124,7 +124,10 @@ TEST(MainWindow, TextsAsDesigned) {
     EXPECT_EQ(w->Button3->text(), "部首检索");
     EXPECT_EQ(w->Button4->text(), "拼音检索");
     EXPECT_EQ(w->Edit1->text(), "");
-    EXPECT_EQ(w->Edit1->maxLength(), 32767);   // Qt's own ceiling; nothing shorter is set
+    const QString longText(40000, QChar(u'丁'));  // beyond Qt's default cap of 32767
+    w->Edit1->setText(longText);
+    EXPECT_EQ(w->Edit1->text(), longText);
+    w->Edit1->clear();
 }
 
 TEST(MainWindow, ControlsBeforeCreationCarryTheirDesignTexts) {
