@@ -31,14 +31,9 @@ protected:
         t.rows.push_back({Cell::of(-3), Cell::of(u""), Cell::of(u"a\nb\rc\\")});
         jet::writeFile(jetFile().toStdString(), {t});
 
-        kxdata::SampleSet set;
-        kxdata::Entry e;
-        e.id = 2, e.a = "75.03", e.b = "2", e.d = "05";
-        set.entries.push_back(e);
-        e.id = 9, e.a = "0", e.b = "0", e.d = "0";
-        set.entries.push_back(e);
-        kxdata::writePageFile(set, pageFile(), data::pageKey());
-        kxdata::writePageFile(set, path("otherkey.dbx"), data::pageKey() + "x");
+        const std::vector<kxdata::PageRow> pages{{2, "75.03", "2", "05"}, {9, "0", "0", "0"}};
+        kxdata::writePageFile(pageFile(), pages, data::pageKey());
+        kxdata::writePageFile(path("otherkey.dbx"), pages, data::pageKey() + "x");
         QFile garbage(path("garbage.dbx"));
         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
         garbage.write(QByteArray(4096, 'x'));

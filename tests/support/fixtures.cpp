@@ -4,14 +4,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <sqlite3.h>
 #include <stdexcept>
 
 namespace fixtures {
 
 namespace {
-
-jet::Cell text(const QString& s) { return jet::Cell::of(s.toStdU16String()); }
 
 std::runtime_error failure(const QString& what) { return std::runtime_error(what.toStdString()); }
 
@@ -48,59 +45,12 @@ std::vector<PageRow> smallPages() {
 }
 
 void writeJetFile(const QString& path, const JetData& data) {
-    using jet::ColumnType;
-    jet::Table kangxi{"kangxi",
-                      {{"id", ColumnType::Long}, {"zi", ColumnType::Text}, {"uc", ColumnType::Text},
-                       {"yin", ColumnType::Text}, {"lu", ColumnType::Memo}, {"shu", ColumnType::Memo},
-                       {"bs", ColumnType::Text}},
-                      {}};
-    for (const CharRow& r : data.kangxi)
-        kangxi.rows.push_back({jet::Cell::of(r.id), text(r.zi), text(r.uc), text(r.yin), text(r.lu), text(r.shu), text(r.bs)});
-    jet::Table kxbs{"kxbs", {{"bs", ColumnType::Text}, {"bhs", ColumnType::Integer}}, {}};
-    for (const RadicalRow& r : data.kxbs) kxbs.rows.push_back({text(r.bs), jet::Cell::of(r.bhs)});
-    jet::Table py{"py", {{"id", ColumnType::Long}, {"zi", ColumnType::Text}, {"py", ColumnType::Text}}, {}};
-    for (const SyllableRow& r : data.py) py.rows.push_back({jet::Cell::of(r.id), text(r.zi), text(r.py)});
-    jet::writeFile(QFile::encodeName(path).toStdString(), {kangxi, kxbs, py});
+    jet::writeFile(QFile::encodeName(path).toStdString(), kxdata::jetTables(data.kangxi, data.kxbs, data.py));
 }
 
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key) {
     QFile::remove(path);
-    sqlite3* db = nullptr;
-    const QByteArray name = QFile::encodeName(path);
-    const int rc = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    auto fail = [&db, &path]() {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        throw failure(QStringLiteral("cannot write %1: %2").arg(path, message));
-    };
-    if (rc != SQLITE_OK) fail();
-    if (!key.isEmpty()) {
-        const QByteArray k = key.toUtf8();
-        if (sqlite3_key(db, k.constData(), k.size()) != SQLITE_OK) fail();
-    }
-    if (sqlite3_exec(db,
-                     "BEGIN; CREATE TABLE kangxi (id INTEGER PRIMARY KEY, a TEXT NOT NULL, b TEXT NOT NULL, "
-                     "d TEXT NOT NULL);",
-                     nullptr, nullptr, nullptr) != SQLITE_OK)
-        fail();
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "INSERT INTO kangxi VALUES (?,?,?,?)", -1, &st, nullptr) != SQLITE_OK) fail();
-    for (const PageRow& r : rows) {
-        const QByteArray a = r.a.toUtf8(), b = r.b.toUtf8(), d = r.d.toUtf8();
-        sqlite3_bind_int(st, 1, r.id);
-        sqlite3_bind_text(st, 2, a.constData(), a.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, b.constData(), b.size(), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, d.constData(), d.size(), SQLITE_TRANSIENT);
-        const int step = sqlite3_step(st);
-        sqlite3_reset(st);
-        if (step != SQLITE_DONE) {
-            sqlite3_finalize(st);
-            fail();
-        }
-    }
-    sqlite3_finalize(st);
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
-    sqlite3_close(db);
+    kxdata::writePageFile(path, rows, key);
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {

@@ -7,35 +7,21 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <kangxi_data/files.h>
 #include <vector>
 
 namespace fixtures {
 
-// One row of Jet table kangxi (id Long, zi Text, uc Text, yin Text, lu Memo, shu Memo, bs Text).
-struct CharRow {
-    int id;
-    QString zi, uc, yin, lu, shu, bs;
-};
-// One row of Jet table kxbs (bs Text, bhs Integer).
-struct RadicalRow {
-    QString bs;
-    int bhs;
-};
-// One row of Jet table py (id Long, zi Text, py Text).
-struct SyllableRow {
-    int id;
-    QString zi, py;
-};
+// Rows of the Jet tables kangxi, kxbs and py, and of the page table: the builder's own.
+using CharRow = kxdata::CharRow;
+using RadicalRow = kxdata::RadicalRow;
+using SyllableRow = kxdata::PyRow;
+using PageRow = kxdata::PageRow;
 // The contents of a kangxi2.dbx; rows are written in the order given.
 struct JetData {
     std::vector<CharRow> kangxi;
     std::vector<RadicalRow> kxbs;
     std::vector<SyllableRow> py;
-};
-// One row of the page table kangxi in kangxi.dbx (id INTEGER PRIMARY KEY, a, b, d TEXT NOT NULL).
-struct PageRow {
-    int id;
-    QString a, b, d;
 };
 
 // A few characters that cover the usual cases: 一 丁 (BMP, two radicals), 𠀀 (Extension B),

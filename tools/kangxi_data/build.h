@@ -3,17 +3,10 @@
 #include "kangxi_data/sample_set.h"
 
 #include <QString>
-#include <jet/jet_writer.h>
 
 namespace kxdata {
 
 inline constexpr const char* kDefaultUnicodeDir = "/usr/share/unicode";
-
-// The tables kangxi, kxbs and py, in that order.
-std::vector<jet::Table> jetTables(const SampleSet& set);
-
-// Creates an encrypted SQLite file at path (which must not hold a database yet) with table kangxi.
-void writePageFile(const SampleSet& set, const QString& path, const QString& key);
 
 // Unicode's copyright and permission notice, with a note on how the data was changed.
 QByteArray unicodeLicenseText();

@@ -1,5 +1,6 @@
 #pragma once
 // The rows of the sample data set, composed from Unihan.
+#include "kangxi_data/files.h"
 #include "kangxi_data/unihan.h"
 
 #include <QString>
@@ -7,20 +8,8 @@
 
 namespace kxdata {
 
-struct Entry {           // one row of kangxi (Jet) and of kangxi (page file)
-    int id = 0;
-    QString zi, uc, yin, lu, shu, bs;
-    QString a, b, d;     // page file: "75.03", "2", "05"; "0" where the dictionary lacks it
-};
-
-struct RadicalRow {      // one row of kxbs
-    QString bs;
-    int bhs = 0;
-};
-
-struct PyRow {           // one row of py
-    int id = 0;
-    QString zi, py;
+struct Entry : CharRow {  // one row of kangxi (Jet) and its row of kangxi (page file)
+    QString a, b, d;       // page file: "75.03", "2", "05"; "0" where the dictionary lacks it
 };
 
 struct SampleSet {
