@@ -275,7 +275,7 @@ void TForm2::ADOQuery1AfterScroll() {
     aq->open();
     if (aq->recordCount() > 0) {
         const QString zi = aq->fieldByName(QStringLiteral("zi"));
-        GroupBox1->setTitle(lookup::composeEntry(zi, {}, {}, {}, {}).caption);
+        GroupBox1->setTitle(lookup::entryCaption(zi));
         const QString yin = aq->fieldByName(QStringLiteral("yin"));
         const QString uc = aq->fieldByName(QStringLiteral("uc"));
         const QString lu = aq->fieldByName(QStringLiteral("lu"));

@@ -49,10 +49,12 @@ QString pageLine(const QString& zi, const QString& middle, const QString& pageTe
 
 } // namespace
 
+QString entryCaption(const QString& zi) { return QStringLiteral(" 汉字：") + zi + u' '; }
+
 EntryHead composeEntry(const QString& zi, const QString& yin, const QString& uc, const QString& lu,
                        const QString& shu) {
     EntryHead head;
-    head.caption = QStringLiteral(" 汉字：") + zi + u' ';
+    head.caption = entryCaption(zi);
     const QString headLine = QStringLiteral("【汉字】: ") + zi + crlf;
     if (lu.isEmpty()) {
         head.body = headLine + crlf + QStringLiteral("《康熙字典》中无此字，请查看《汉语大字典》") + crlf;

@@ -13,6 +13,9 @@ struct EntryHead {
     QString body;    // entry text before its page lines
 };
 
+// The entry frame caption alone: the entry view shows it before it reads the rest of the row.
+QString entryCaption(const QString& zi);
+
 // Entry step: from the entry row's texts. Cannot fail.
 EntryHead composeEntry(const QString& zi, const QString& yin, const QString& uc, const QString& lu,
                        const QString& shu);
