@@ -3,8 +3,8 @@
 #include "kangxi.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
-#include "platform/startup.h"
 #include "platform/url_opener.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,7 +43,7 @@ bool clean(benchmark::State& state) {
 
 std::unique_ptr<platform::Application> start() {
     auto app = std::make_unique<platform::Application>();
-    platform::startUp(*app);
+    startUp(*app);
     return app;
 }
 

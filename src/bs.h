@@ -2,8 +2,8 @@
 // The radical index window: a button per radical of table kxbs, grouped under its stroke count;
 // a pick lists the characters of that radical in the main window.
 #include "data/query.h"
+#include "globals.h"
 #include "platform/form.h"
-#include "platform/globals.h"
 
 #include <memory>
 

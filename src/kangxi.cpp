@@ -9,8 +9,10 @@
 #include "lookup/statements.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
+#include "platform/settings.h"
 #include "platform/style.h"
 #include "platform/url_opener.h"
 #include "py.h"
@@ -320,19 +322,19 @@ void TForm2::Button3Click() { fbs->showAndActivate(); }
 void TForm2::Button4Click() { fpy->showAndActivate(); }
 
 void TForm2::kxClick() {
-    platform::urlOpener().open(lookup::kangxiPageAddress(data::webHost(), kx->text()));
+    platform::urlOpener().open(lookup::kangxiPageAddress(platform::webHost(), kx->text()));
 }
 
 void TForm2::dzdClick() {
-    platform::urlOpener().open(lookup::daZidianPageAddress(data::webHost(), dzd->text()));
+    platform::urlOpener().open(lookup::daZidianPageAddress(platform::webHost(), dzd->text()));
 }
 
-void TForm2::Label2Click() { platform::urlOpener().open(lookup::homeAddress(data::webHost())); }
+void TForm2::Label2Click() { platform::urlOpener().open(lookup::homeAddress(platform::webHost())); }
 
 // The introduction: the file in the current folder, read anew each time, else the built-in text.
 void TForm2::FormActivate() {
-    if (const std::optional<QString> text = lookup::readIntroductionFile(lookup::introFileName)) {
-        Memo1->setPlainText(*text);
+    if (const std::optional<QByteArray> bytes = platform::readFileIfPresent(lookup::introFileName)) {
+        Memo1->setPlainText(lookup::decodeIntroduction(*bytes));
         return;
     }
     Memo1->setPlainText(lookup::builtInIntroduction());

@@ -3,9 +3,9 @@
 #include "data/jet_connection.h"
 #include "data/page_connection.h"
 #include "data/query.h"
+#include "globals.h"
 #include "platform/db_grid.h"
 #include "platform/form.h"
-#include "platform/globals.h"
 #include "platform/link_label.h"
 
 #include <QRect>

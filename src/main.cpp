@@ -1,6 +1,6 @@
 // The program's entry: start-up and the message loop.
 #include "platform/application.h"
-#include "platform/startup.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     QApplication qt(argc, argv);
     platform::Application app;
     try {
-        platform::startUp(app);
+        startUp(app);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "Telvarin: %s\n", e.what());
         return 1;

@@ -1,8 +1,8 @@
 #pragma once
 // The pinyin index window: a button per syllable, grouped under its initial; a pick lists the
 // characters of that syllable in the main window.
+#include "globals.h"
 #include "platform/form.h"
-#include "platform/globals.h"
 
 class QObject;
 

@@ -185,12 +185,9 @@ TEST(Settings, DefaultsAndStoredValues) {
     s.clear();
     s.sync();
     EXPECT_EQ(data::pageKey(), key);
-    EXPECT_EQ(data::webHost(), u"www.example.com"_qs);
     s.setValue(u"database/key"_qs, u"other"_qs);
-    s.setValue(u"links/host"_qs, u"dict.example.org"_qs);
     s.sync();
     EXPECT_EQ(data::pageKey(), u"other"_qs);
-    EXPECT_EQ(data::webHost(), u"dict.example.org"_qs);
     s.clear();
     s.sync();
 }

@@ -1,5 +1,5 @@
+#include "core/error.h"
 #include "lookup/entry.h"
-#include "lookup/error.h"
 #include "support/qt_printers.h"
 
 #include <QLocale>
@@ -36,7 +36,7 @@ std::vector<QString> runPages(const EntryCase& c, const QString& body) {
     try {
         lookup::composePages(body, QString::fromUtf16(c.zi), QString::fromUtf16(c.a),
                              QString::fromUtf16(c.b), QString::fromUtf16(c.d), sink);
-    } catch (const lookup::Error& e) {
+    } catch (const core::Error& e) {
         events.push_back(QStringLiteral("error:") + e.message());
     }
     return events;

@@ -1,7 +1,7 @@
 // The result grid: keyboard and mouse reach the list's current row and the entry load, and
 // nothing the user does in the grid edits, adds or deletes a row.
+#include "core/error.h"
 #include "kangxi.h"
-#include "lookup/error.h"
 #include "lookup/statements.h"
 #include "support/windows.h"
 
@@ -211,7 +211,7 @@ TEST(ListRoutine, EmptyResultSetsTheWidthsAndLeavesTheEntryView) {
 TEST(ListRoutine, RejectedStatementLeavesTheListEmptyUntilTheNextRequest) {
     StartedApp s;
     TForm2* w = s.main();
-    EXPECT_THROW(w->bspy(u"select id as ID,zi as 汉字 from nowhere"_qs), lookup::Error);
+    EXPECT_THROW(w->bspy(u"select id as ID,zi as 汉字 from nowhere"_qs), core::Error);
     EXPECT_FALSE(w->ADOQuery1->active());
     EXPECT_EQ(w->DBGrid1->model()->rowCount(), 0);
     EXPECT_TRUE(w->DBGrid1->field0().isEmpty());
@@ -312,7 +312,7 @@ TEST_F(Grid, ColumnsCanNeitherBeResizedNorMovedNorEdited) {
 }
 
 TEST_F(Grid, MoveMadeByCodeIsFollowedByTheView) {
-    EXPECT_THROW(w->ADOQuery1->moveTo(4), lookup::Error);   // the load's own failure, unguarded here
+    EXPECT_THROW(w->ADOQuery1->moveTo(4), core::Error);   // the load's own failure, unguarded here
     EXPECT_EQ(w->DBGrid1->currentIndex().row(), 4);
     EXPECT_EQ(w->GroupBox1->title(), " 汉字：中 ");
     EXPECT_EQ(loads(), 0);

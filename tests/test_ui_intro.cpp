@@ -1,13 +1,13 @@
 // The introduction: on which occasions the main window's activation puts it into the entry view,
 // and where its text comes from.
 #include "bs.h"
+#include "core/error.h"
 #include "kangxi.h"
 #include "lookup/intro.h"
-#include "py.h"
-#include "support/windows.h"
 #include "platform/dialogs.h"
 #include "platform/guard.h"
-#include "lookup/error.h"
+#include "py.h"
+#include "support/windows.h"
 
 #include <QDir>
 #include <QFile>
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         Occasion{"ErrorBoxCloses",
                  [](StartedApp& s) {
                      support::activate(s.main());
-                     EXPECT_EQ(withRealBoxes([] { platform::guard([] { throw lookup::Error("failed"); }); }), 1);
+                     EXPECT_EQ(withRealBoxes([] { platform::guard([] { throw core::Error("failed"); }); }), 1);
                      support::activate(s.main());   // a window manager gives the focus back
                  },
                  false},

@@ -1,5 +1,6 @@
 // The page labels and the footer links hand their addresses to the browser, on the host of the setting.
 #include "kangxi.h"
+#include "platform/settings.h"
 #include "platform/url_opener.h"
 #include "support/windows.h"
 
@@ -18,6 +19,18 @@ namespace {
 
 void setHost(const QString& host) {
     QSettings(QSettings::IniFormat, QSettings::UserScope, "Telvarin", "telvarin").setValue("links/host", host);
+}
+
+TEST(Settings, HostDefaultAndStoredValue) {
+    QSettings s(QSettings::IniFormat, QSettings::UserScope, u"Telvarin"_qs, u"telvarin"_qs);
+    s.clear();
+    s.sync();
+    EXPECT_EQ(platform::webHost(), u"www.example.com"_qs);
+    s.setValue(u"links/host"_qs, u"dict.example.org"_qs);
+    s.sync();
+    EXPECT_EQ(platform::webHost(), u"dict.example.org"_qs);
+    s.clear();
+    s.sync();
 }
 
 struct LinkCase {

@@ -1,7 +1,7 @@
 // Start-up: the windows in order, the texts set on creation, the list, and each database missing.
 #include "bs.h"
+#include "core/error.h"
 #include "kangxi.h"
-#include "lookup/error.h"
 #include "lookup/intro.h"
 #include "platform/application.h"
 #include "platform/guard.h"
@@ -179,14 +179,14 @@ struct FailingCreate : platform::Form {
         OnCreate = [this] {
             created = true;
             referenceSet = failingCreate == this;
-            throw lookup::Error(QStringLiteral("creation failed"));
+            throw core::Error(QStringLiteral("creation failed"));
         };
     }
     bool created = false;
     bool referenceSet = false;
 };
 struct FailingConstructor : platform::Form {
-    FailingConstructor() { throw lookup::Error(QStringLiteral("no components")); }
+    FailingConstructor() { throw core::Error(QStringLiteral("no components")); }
 };
 FailingConstructor* failingConstructor = nullptr;
 
@@ -208,7 +208,7 @@ TEST(StartUp, ConstructorErrorResetsTheReferenceAndPassesOn) {
     support::RecordingDialogs boxes;
     platform::Application app;
     failingConstructor = reinterpret_cast<FailingConstructor*>(&boxes);   // any stale value
-    EXPECT_THROW(app.createForm(failingConstructor), lookup::Error);
+    EXPECT_THROW(app.createForm(failingConstructor), core::Error);
     EXPECT_EQ(failingConstructor, nullptr);
     EXPECT_TRUE(boxes.boxes.empty());
 }

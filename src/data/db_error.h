@@ -1,12 +1,12 @@
 #pragma once
-#include "lookup/error.h"
+#include "core/error.h"
 
 namespace data {
 
 // Every failure of a connection or query.
-class DbError : public lookup::Error {
+class DbError : public core::Error {
 public:
-    using lookup::Error::Error;
+    using core::Error::Error;
 };
 
 } // namespace data

@@ -3,9 +3,8 @@
 
 namespace data {
 
-// Values once built in, now settings (QSettings, organisation "Telvarin", application "telvarin")
-// whose defaults keep the built-in values.
-QString pageKey();   // key of kangxi.dbx; never logged or shown
-QString webHost();   // host of the scan pages and the home page
+// The key of kangxi.dbx: a setting (database/key) whose default keeps the built-in key; never
+// logged or shown.
+QString pageKey();
 
 } // namespace data

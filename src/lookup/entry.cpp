@@ -1,6 +1,6 @@
 #include "lookup/entry.h"
 
-#include "lookup/error.h"
+#include "core/error.h"
 
 #include <charconv>
 #include <cmath>
@@ -40,7 +40,7 @@ bool magnitudeAboveOne(const std::string& s) {
 
 double pageNumberOrThrow(const QString& text) {
     if (auto n = readPageNumber(text)) return *n;
-    throw Error(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
+    throw core::Error(u'\'' + text + QStringLiteral("' is not a valid floating point value"));
 }
 
 QString pageLine(const QString& zi, const QString& middle, const QString& pageText) {

@@ -30,7 +30,7 @@ struct PageSink {
 };
 
 // Page step: from the entry body, the character and the page row's a, b, d.
-// Throws lookup::Error "'<text>' is not a valid floating point value" for the first page text
+// Throws core::Error "'<text>' is not a valid floating point value" for the first page text
 // (a, then b + "." + d) that is not a number.
 void composePages(const QString& body, const QString& zi, const QString& a, const QString& b,
                   const QString& d, const PageSink& sink);

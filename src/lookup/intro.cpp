@@ -1,18 +1,14 @@
 #include "lookup/intro.h"
 
-#include "lookup/error.h"
+#include "core/error.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <iconv.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <memory>
 
 namespace lookup {
 
@@ -36,11 +32,17 @@ QString fromUtf16(const char* data, qsizetype size, bool bigEndian) {
     return text;
 }
 
+struct IconvCloser {
+    void operator()(iconv_t cd) const { iconv_close(cd); }
+};
+
 // The "ANSI code page" of the files this program meets: CP936. A byte sequence it can't decode
 // becomes U+FFFD and decoding goes on.
 QString fromCp936(const char* data, qsizetype size) {
-    iconv_t cd = iconv_open("UTF-16LE", "CP936");
-    if (cd == iconv_t(-1)) throw Error(QStringLiteral("No converter from code page 936: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    const iconv_t opened = iconv_open("UTF-16LE", "CP936");
+    if (opened == iconv_t(-1))
+        throw core::Error(QStringLiteral("No converter from code page 936: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    const std::unique_ptr<void, IconvCloser> cd(opened);
     QString text;
     QByteArray out(4096, Qt::Uninitialized);
     char* in = const_cast<char*>(data);
@@ -48,7 +50,7 @@ QString fromCp936(const char* data, qsizetype size) {
     while (inLeft > 0) {
         char* o = out.data();
         size_t outLeft = size_t(out.size());
-        const size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
+        const size_t r = iconv(cd.get(), &in, &inLeft, &o, &outLeft);
         const int error = errno;
         text += fromUtf16(out.constData(), out.size() - qsizetype(outLeft), false);
         if (r == size_t(-1) && error != E2BIG) {
@@ -58,7 +60,6 @@ QString fromCp936(const char* data, qsizetype size) {
             --inLeft;
         }
     }
-    iconv_close(cd);
     return text;
 }
 
@@ -77,11 +78,6 @@ QString uniformLineBreaks(const QString& text) {
         }
     }
     return result;
-}
-
-[[noreturn]] void cannotRead(const QString& path, int error) {
-    throw Error(QStringLiteral("Cannot open file \"%1\". %2")
-                    .arg(QDir::toNativeSeparators(path), QString::fromLocal8Bit(std::strerror(error))));
 }
 
 } // namespace
@@ -104,42 +100,6 @@ QString decodeIntroduction(const QByteArray& bytes) {
     else
         text = fromCp936(data, size);
     return uniformLineBreaks(text);
-}
-
-std::optional<QString> readIntroductionFile(const QString& name) {
-    const QFileInfo info(name);
-    if (!info.exists() || info.isDir()) return std::nullopt;
-    const QString path = info.absoluteFilePath();
-
-    // Non-blocking, so that a pipe without a writer cannot stall the window; anything but a
-    // regular file (a pipe, a device) is refused rather than read without end.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) cannotRead(path, errno);
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        cannotRead(path, error);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw Error(QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(QDir::toNativeSeparators(path)));
-    }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
-            cannotRead(path, error);
-        }
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return decodeIntroduction(bytes);
 }
 
 } // namespace lookup

@@ -2,7 +2,6 @@
 // The introduction that fills the entry view when the main window becomes active.
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace lookup {
 
@@ -15,9 +14,5 @@ QString builtInIntroduction();
 // A file's bytes as text: a signature chooses UTF-8 / UTF-16LE / UTF-16BE and is dropped, else
 // CP936 (GBK); every line break (CR LF, CR, LF) becomes CR LF, nothing added.
 QString decodeIntroduction(const QByteArray& bytes);
-
-// The named file's decoded text; none when there is no such entry or it is a folder (links
-// followed). Throws lookup::Error naming the full path and the reason when it can't be read.
-std::optional<QString> readIntroductionFile(const QString& name);
 
 } // namespace lookup

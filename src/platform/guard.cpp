@@ -1,6 +1,6 @@
 #include "platform/guard.h"
 
-#include "lookup/error.h"
+#include "core/error.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 
@@ -24,7 +24,7 @@ bool guard(const std::function<void()>& body) {
     try {
         body();
         return true;
-    } catch (const lookup::Error& e) {
+    } catch (const core::Error& e) {
         showException(e.message());
     } catch (const std::exception& e) {
         showException(QString::fromLocal8Bit(e.what()));

@@ -1,6 +1,6 @@
 #include "platform/style.h"
 
-#include "lookup/error.h"
+#include "core/error.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -34,7 +34,7 @@ QString active;
 
 QString readResource(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) throw lookup::Error(QStringLiteral("Cannot read style resource '%1'").arg(path));
+    if (!f.open(QIODevice::ReadOnly)) throw core::Error(QStringLiteral("Cannot read style resource '%1'").arg(path));
     return QString::fromUtf8(f.readAll());
 }
 
@@ -54,7 +54,7 @@ const QList<Stored>& registry() {
     while (it.hasNext()) {
         const QString path = it.next();
         const QString name = declaredName(readResource(path));
-        if (name.isEmpty()) throw lookup::Error(QStringLiteral("Invalid style resource '%1'").arg(path));
+        if (name.isEmpty()) throw core::Error(QStringLiteral("Invalid style resource '%1'").arg(path));
         styles.append({name, path});
     }
     loaded = true;

@@ -14,7 +14,7 @@ class StyleManager {
 public:
     // Selects the style for every window, present and future. When no style has that name:
     // returns false, and with showErrorDialog first shows "Style '<name>' not found".
-    // A stored style that can't be read throws lookup::Error.
+    // A stored style that can't be read throws core::Error.
     static bool trySetStyle(const QString& name, bool showErrorDialog = true);
     static QStringList styleNames();
     static QString activeStyle();

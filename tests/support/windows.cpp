@@ -2,7 +2,7 @@
 
 #include "kangxi.h"
 #include "platform/form.h"
-#include "platform/startup.h"
+#include "startup.h"
 
 #include <QApplication>
 #include <QTest>
@@ -32,7 +32,7 @@ StartedApp::StartedApp(const Files& setup) {
     cd_ = std::make_unique<fixtures::ScopedCurrentDir>(current_.path());
     platform::Application::setProgramFolder(program_.folder());
     app_ = std::make_unique<platform::Application>();
-    platform::startUp(*app_);
+    startUp(*app_);
     if (setup.show) {
         app_->showMainForm();
         settle();

@@ -1,4 +1,4 @@
-#include "platform/startup.h"
+#include "startup.h"
 
 #include "bs.h"
 #include "kangxi.h"
@@ -6,14 +6,10 @@
 #include "platform/style.h"
 #include "py.h"
 
-namespace platform {
-
-void startUp(Application& app) {
-    StyleManager::trySetStyle(QStringLiteral("Cyan Dusk"), true);
+void startUp(platform::Application& app) {
+    platform::StyleManager::trySetStyle(QStringLiteral("Cyan Dusk"), true);
     app.setTitle(QStringLiteral("Telvarin"));
     app.createForm(Form2);
     app.createForm(fpy);
     app.createForm(fbs);
 }
-
-} // namespace platform

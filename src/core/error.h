@@ -2,7 +2,7 @@
 #include <QString>
 #include <stdexcept>
 
-namespace lookup {
+namespace core {
 
 // A failure whose message the default error box shows as it stands.
 class Error : public std::runtime_error {
@@ -15,4 +15,4 @@ private:
     QString message_;
 };
 
-} // namespace lookup
+} // namespace core

@@ -1,0 +1,9 @@
+#include "core/settings.h"
+
+namespace core {
+
+QSettings settings() {
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Telvarin"), QStringLiteral("telvarin"));
+}
+
+} // namespace core
