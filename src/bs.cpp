@@ -26,7 +26,7 @@ Tfbs::~Tfbs() = default;
 
 // Row by row, so that a row that can't be read ends the build with the buttons made so far.
 void Tfbs::FormCreate() {
-    q1->setConnection(Form2->ADOConnection1);
+    q1->setConnection(Form2->ADOConnection1.get());
     q1->clearSql();
     q1->addSql(lookup::sql::radicalTable);
     q1->open();

@@ -36,48 +36,42 @@ const QColor clMaroon(0x80, 0x00, 0x00);
 const QColor clNavy(0x00, 0x00, 0x80);
 }
 
-MainLayout mainLayout(QSize client, QSize label1Size, QSize label2Size, QSize label3Size) {
-    const int dW = client.width() - TForm2::designWidth;
-    const int dH = client.height() - TForm2::designHeight;
-    MainLayout l;
-    l.GroupBox3 = QRect(8, 8, 742 + dW, 57);
-    l.Label1 = QRect(QPoint(67, 21), label1Size);
-    l.Edit1 = QRect(167, 18, 90, 27);
-    l.Button2 = QRect(616, 14, 89, 35);
-    l.Button1 = QRect(280, 14, 89, 35);
-    l.Button3 = QRect(392, 14, 89, 35);
-    l.Button4 = QRect(503, 14, 89, 35);
-    l.GroupBox2 = QRect(8, 67, 185, 421 + dH);
-    l.DBGrid1 = QRect(16, 20, 153, 393 + dH);
-    l.GroupBox1 = QRect(199, 67, 552 + dW, 421 + dH);
-    l.Memo1 = QRect(8, 20, 531 + dW, 357 + dH);
-    l.dzd = QRect(8, 386 + dH, 260, 32);
-    l.kx = QRect(300, 386 + dH, 241, 32);
-    l.Panel1 = QRect(0, client.height() - 25, client.width(), 25);
-    l.Label3 = QRect(QPoint(10, 5), label3Size);
-    l.Label2 = QRect(QPoint(622 + dW, 5), label2Size);
-    return l;
-}
-
-TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
+TForm2::TForm2(QWidget* parent)
+    : platform::Form(parent),
+      ADOConnection1(std::make_unique<data::JetConnection>()),
+      ADOQuery1(std::make_unique<data::Query>(ADOConnection1.get())),
+      aq(std::make_unique<data::Query>(ADOConnection1.get())),
+      c1(std::make_unique<data::PageConnection>()),
+      q(std::make_unique<data::Query>(c1.get())) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Telvarin"));
     setFont(platform::tahoma(-11));
     setPosition(Position::DesktopCenter);
 
-    // Data components.
-    ADOConnection1 = new data::JetConnection();
-    ADOQuery1 = new data::Query(ADOConnection1);
-    aq = new data::Query(ADOConnection1);
-    c1 = new data::PageConnection();
+    setUpPageConnection();
+    makeEntryView();
+    makeResultList();
+    makeSearchBar();
+    makeFooter();
+    setTabOrderAndFocus();
+    connectHandlers();
+
+    setClientSize(designWidth, designHeight);
+    applyLayout();
+}
+
+TForm2::~TForm2() = default;
+
+// The page file's provider and the options known before start-up; the key follows in FormCreate.
+void TForm2::setUpPageConnection() {
     c1->setProviderName(QStringLiteral("SQLite"));
     c1->setDatabase(QStringLiteral("kangxi.dbx"));
     c1->setSpecificOption(QStringLiteral("SQLite.Direct"), QStringLiteral("True"));
     c1->setSpecificOption(QStringLiteral("SQLite.UseUnicode"), QStringLiteral("True"));
-    q = new data::Query(c1);
+}
 
-    const QFont font16 = platform::tahoma(-16);
-
+// The entry view: the entry text under the frame caption, and the two page labels below it.
+void TForm2::makeEntryView() {
     GroupBox1 = new QGroupBox(QStringLiteral(" Telvarin "), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     kx = new platform::LinkLabel(GroupBox1);
@@ -94,20 +88,28 @@ TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
     dzd->setCaption(QStringLiteral("《汉语大字典》P"));
     Memo1 = new QPlainTextEdit(QStringLiteral("Memo1"), GroupBox1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setFont(font16);
+    Memo1->setFont(platform::tahoma(-16));
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setTabChangesFocus(true);
+}
 
+// The result list over ADOQuery1. The grid attaches to the query before the window's own
+// afterScroll listener (connectHandlers), so it is on the new row when the entry loads.
+void TForm2::makeResultList() {
+    const QFont font16 = platform::tahoma(-16);
     GroupBox2 = new QGroupBox(QStringLiteral("检索结果"), this);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
     DBGrid1 = new platform::DbGrid(GroupBox2);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setFont(font16);
     DBGrid1->horizontalHeader()->setFont(font16);
-    DBGrid1->setDataSet(ADOQuery1);
+    DBGrid1->setDataSet(ADOQuery1.get());
+}
 
+// The search bar: the search box and the four buttons.
+void TForm2::makeSearchBar() {
     GroupBox3 = new QGroupBox(QStringLiteral("汉字检索"), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
     Label1 = new QLabel(QStringLiteral("请输入汉字:"), GroupBox3);
@@ -123,6 +125,7 @@ TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
     Button3->setObjectName(QStringLiteral("Button3"));
     Button4 = new QPushButton(QStringLiteral("拼音检索"), GroupBox3);
     Button4->setObjectName(QStringLiteral("Button4"));
+    const QFont font16 = platform::tahoma(-16);
     for (QWidget* w : std::initializer_list<QWidget*>{Label1, Edit1, Button2, Button1, Button3, Button4}) w->setFont(font16);
     for (QPushButton* b : {Button2, Button1, Button3, Button4}) {
         b->setAutoDefault(false);
@@ -132,7 +135,10 @@ TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
     Edit1->setToolTip(QStringLiteral("请输入Unicode或汉字，支持Unicode检索"));
     Button1->setToolTip(QStringLiteral("支持Unicode和汉字检索"));
     Label1->adjustSize();
+}
 
+// The footer: the two links on a raised panel along the bottom edge.
+void TForm2::makeFooter() {
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -151,8 +157,10 @@ TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
     platform::setTextColor(Label3, clMaroon);
     Label2->setCaption(QStringLiteral("《Morvalen》其他作品"));
     Label3->setCaption(QStringLiteral("《Morvalen》官网"));
+}
 
-    // Tab order: Memo1, DBGrid1, Edit1, Button2, Button1, Button3, Button4.
+// Tab order: Memo1, DBGrid1, Edit1, Button2, Button1, Button3, Button4; the entry view starts with the focus.
+void TForm2::setTabOrderAndFocus() {
     setTabOrder(Memo1, DBGrid1);
     setTabOrder(DBGrid1, Edit1);
     setTabOrder(Edit1, Button2);
@@ -160,53 +168,35 @@ TForm2::TForm2(QWidget* parent) : platform::Form(parent) {
     setTabOrder(Button1, Button3);
     setTabOrder(Button3, Button4);
     Memo1->setFocus();
+}
 
-    // Event bindings.
+// Every handler runs inside the guard, which shows what escapes it in the default error box. The
+// entry load is not guarded here: its failure passes out of the list opening that moved the row.
+void TForm2::connectHandlers() {
     OnCreate = [this] { FormCreate(); };
     OnActivate = [this] { FormActivate(); };
-    ADOQuery1->afterScroll = [this] {
-        DBGrid1->syncCurrentRow();
-        ADOQuery1AfterScroll();
+    connect(ADOQuery1.get(), &data::Query::afterScroll, this, &TForm2::ADOQuery1AfterScroll);
+    connect(DBGrid1, &platform::DbGrid::cellClicked, this, &TForm2::DBGrid1CellClick);
+    auto bind = [this](auto* sender, auto signal, void (TForm2::*handler)()) {
+        connect(sender, signal, this, [this, handler] { platform::guard([&] { (this->*handler)(); }); });
     };
-    DBGrid1->OnCellClick = [this] { DBGrid1CellClick(); };
-    auto bind = [this](QPushButton* b, void (TForm2::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { platform::guard([&] { (this->*handler)(); }); });
-    };
-    bind(Button1, &TForm2::Button1Click);
-    bind(Button2, &TForm2::Button2Click);
-    bind(Button3, &TForm2::Button3Click);
-    bind(Button4, &TForm2::Button4Click);
-    auto bindLabel = [this](platform::LinkLabel* l, void (TForm2::*handler)()) {
-        connect(l, &platform::LinkLabel::clicked, this, [this, handler] { platform::guard([&] { (this->*handler)(); }); });
-    };
-    bindLabel(kx, &TForm2::kxClick);
-    bindLabel(dzd, &TForm2::dzdClick);
-    bindLabel(Label2, &TForm2::Label2Click);
-    bindLabel(Label3, &TForm2::Label2Click);
+    bind(Button1, &QPushButton::clicked, &TForm2::Button1Click);
+    bind(Button2, &QPushButton::clicked, &TForm2::Button2Click);
+    bind(Button3, &QPushButton::clicked, &TForm2::Button3Click);
+    bind(Button4, &QPushButton::clicked, &TForm2::Button4Click);
+    bind(kx, &platform::LinkLabel::clicked, &TForm2::kxClick);
+    bind(dzd, &platform::LinkLabel::clicked, &TForm2::dzdClick);
+    bind(Label2, &platform::LinkLabel::clicked, &TForm2::Label2Click);
+    bind(Label3, &platform::LinkLabel::clicked, &TForm2::Label2Click);
     Edit1->installEventFilter(this);
-
-    setClientSize(designWidth, designHeight);
-    applyLayout();
 }
 
-TForm2::~TForm2() {
-    // The grid and the list query point at each other; unhook before the query goes.
-    ADOQuery1->afterScroll = nullptr;
-    ADOQuery1->changed = nullptr;
-    DBGrid1->setDataSet(nullptr);
-    delete q;
-    delete c1;
-    delete aq;
-    delete ADOQuery1;
-    delete ADOConnection1;
-}
-
-MainLayout TForm2::layoutFor(QSize client) const {
-    return mainLayout(client, Label1->sizeHint(), Label2->sizeHint(), Label3->sizeHint());
+lookup::MainLayout TForm2::layoutFor(QSize client) const {
+    return lookup::mainLayout(client, Label1->sizeHint(), Label2->sizeHint(), Label3->sizeHint());
 }
 
 void TForm2::applyLayout() {
-    const MainLayout l = layoutFor(size());
+    const lookup::MainLayout l = layoutFor(size());
     GroupBox1->setGeometry(l.GroupBox1);
     kx->setGeometry(l.kx);
     dzd->setGeometry(l.dzd);

@@ -4,12 +4,13 @@
 #include "data/page_connection.h"
 #include "data/query.h"
 #include "globals.h"
+#include "lookup/main_layout.h"
 #include "platform/db_grid.h"
 #include "platform/form.h"
 #include "platform/link_label.h"
 
-#include <QRect>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QGroupBox;
@@ -19,22 +20,11 @@ class QPushButton;
 class QFrame;
 class QLabel;
 
-// Where every control of the main window lies for a given client size (the anchors of the
-// designed 763 x 514 layout). Positions are relative to each control's parent.
-struct MainLayout {
-    QRect GroupBox1, kx, dzd, Memo1;
-    QRect GroupBox2, DBGrid1;
-    QRect GroupBox3, Label1, Edit1, Button2, Button1, Button3, Button4;
-    QRect Panel1, Label2, Label3;
-};
-// The auto-sized labels bring the sizes their texts take.
-MainLayout mainLayout(QSize client, QSize label1Size, QSize label2Size, QSize label3Size);
-
 class TForm2 : public platform::Form {
     Q_OBJECT
 public:
-    static constexpr int designWidth = 763;
-    static constexpr int designHeight = 514;
+    static constexpr int designWidth = lookup::mainDesignSize.width();
+    static constexpr int designHeight = lookup::mainDesignSize.height();
 
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
@@ -57,37 +47,45 @@ public:
     void dzdClick();
     void Label2Click();
 
-    // Components (owned by the window).
-    data::JetConnection* ADOConnection1;
-    data::Query* ADOQuery1;
-    data::Query* aq;
-    data::PageConnection* c1;
-    data::Query* q;
+    // Data objects, owned by the window; each query is declared after the connection it runs on.
+    const std::unique_ptr<data::JetConnection> ADOConnection1;
+    const std::unique_ptr<data::Query> ADOQuery1;   // the result list
+    const std::unique_ptr<data::Query> aq;          // the entry row
+    const std::unique_ptr<data::PageConnection> c1;
+    const std::unique_ptr<data::Query> q;           // the entry's pages
 
-    QGroupBox* GroupBox1;
-    QPlainTextEdit* Memo1;
-    QGroupBox* GroupBox2;
-    platform::DbGrid* DBGrid1;
-    QGroupBox* GroupBox3;
-    QLineEdit* Edit1;
-    QPushButton* Button2;
-    QPushButton* Button1;
-    QLabel* Label1;
-    QPushButton* Button3;
-    QPushButton* Button4;
-    platform::LinkLabel* kx;
-    platform::LinkLabel* dzd;
-    QFrame* Panel1;
-    platform::LinkLabel* Label2;
-    platform::LinkLabel* Label3;
+    // Controls, owned by their parent widgets.
+    QGroupBox* GroupBox1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QGroupBox* GroupBox2 = nullptr;
+    platform::DbGrid* DBGrid1 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    platform::LinkLabel* kx = nullptr;
+    platform::LinkLabel* dzd = nullptr;
+    QFrame* Panel1 = nullptr;
+    platform::LinkLabel* Label2 = nullptr;
+    platform::LinkLabel* Label3 = nullptr;
 
     // The bounds of every control for the current client size.
-    MainLayout layoutFor(QSize client) const;
+    lookup::MainLayout layoutFor(QSize client) const;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    void setUpPageConnection();
+    void makeEntryView();
+    void makeResultList();
+    void makeSearchBar();
+    void makeFooter();
+    void setTabOrderAndFocus();
+    void connectHandlers();
     void applyLayout();
 };

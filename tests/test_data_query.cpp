@@ -7,12 +7,16 @@
 
 #include <gtest/gtest.h>
 #include <stdexcept>
+#include <type_traits>
 
 using data::DbError;
 using data::Query;
 namespace sql = lookup::sql;
 
 namespace {
+
+// A copy would share the connection's result and none of the listeners.
+static_assert(!std::is_copy_constructible_v<Query> && !std::is_copy_assignable_v<Query>);
 
 class QueryContract : public ::testing::Test {
 protected:
@@ -25,11 +29,11 @@ protected:
     void SetUp() override {
         jet.setConnectionString(data::JetConnection::connectionStringFor(dir->folder()));
         q.setConnection(&jet);
-        q.afterScroll = [this] {
+        QObject::connect(&q, &Query::afterScroll, [this] {
             ++scrolls;
             seen.push_back(q.currentRow());
-        };
-        q.changed = [this] { ++changes; };
+        });
+        QObject::connect(&q, &Query::changed, [this] { ++changes; });
     }
 
     void openListing() {
@@ -138,7 +142,7 @@ TEST_F(QueryContract, StatementIsTheLinesJoined) {
 }
 
 TEST_F(QueryContract, ExceptionFromAfterScrollLeavesTheQueryOpen) {
-    q.afterScroll = [] { throw DbError(u"Database \"kangxi.dbx\" does not exist"_qs); };
+    QObject::connect(&q, &Query::afterScroll, [] { throw DbError(u"Database \"kangxi.dbx\" does not exist"_qs); });
     q.setSql(sql::listAll);
     EXPECT_THROW(q.open(), DbError);
     EXPECT_TRUE(q.active());

@@ -3,6 +3,7 @@
 #include "kangxi.h"
 #include "py.h"
 #include "platform/style.h"
+#include "support/main_layout_rects.h"
 #include "support/windows.h"
 
 #include <QApplication>
@@ -19,46 +20,6 @@ using support::StartedApp;
 
 namespace {
 
-const QSize label1(86, 19), label2(120, 14), label3(96, 14);
-
-// Every control's bounds, in the order of MainLayout's members.
-std::vector<QRect> rects(const MainLayout& l) {
-    return {l.GroupBox1, l.kx,      l.dzd,     l.Memo1,   l.GroupBox2, l.DBGrid1, l.GroupBox3, l.Label1,
-            l.Edit1,     l.Button2, l.Button1, l.Button3, l.Button4,   l.Panel1,  l.Label2,    l.Label3};
-}
-const char* const names[] = {"GroupBox1", "kx",      "dzd",     "Memo1",   "GroupBox2", "DBGrid1",
-                             "GroupBox3", "Label1",  "Edit1",   "Button2", "Button1",   "Button3",
-                             "Button4",   "Panel1",  "Label2",  "Label3"};
-
-struct LayoutCase {
-    const char* name;
-    QSize client;
-    std::vector<QRect> bounds;
-};
-class Layout : public testing::TestWithParam<LayoutCase> {};
-
-TEST_P(Layout, EveryControlTakesItsBounds) {
-    const auto got = rects(mainLayout(GetParam().client, label1, label2, label3));
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], GetParam().bounds[i]) << names[i];
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, Layout,
-    testing::Values(
-        LayoutCase{"Normal",
-                   {763, 514},
-                   {{199, 67, 552, 421}, {300, 386, 241, 32}, {8, 386, 260, 32}, {8, 20, 531, 357},
-                    {8, 67, 185, 421},   {16, 20, 153, 393},  {8, 8, 742, 57},   {67, 21, 86, 19},
-                    {167, 18, 90, 27},   {616, 14, 89, 35},   {280, 14, 89, 35}, {392, 14, 89, 35},
-                    {503, 14, 89, 35},   {0, 489, 763, 25},   {622, 5, 120, 14}, {10, 5, 96, 14}}},
-        LayoutCase{"Maximized",
-                   {1280, 744},
-                   {{199, 67, 1069, 651}, {300, 616, 241, 32}, {8, 616, 260, 32}, {8, 20, 1048, 587},
-                    {8, 67, 185, 651},    {16, 20, 153, 623},  {8, 8, 1259, 57},  {67, 21, 86, 19},
-                    {167, 18, 90, 27},    {616, 14, 89, 35},   {280, 14, 89, 35}, {392, 14, 89, 35},
-                    {503, 14, 89, 35},    {0, 719, 1280, 25},  {1139, 5, 120, 14}, {10, 5, 96, 14}}}),
-    [](const testing::TestParamInfo<LayoutCase>& i) { return std::string(i.param.name); });
-
 std::vector<QRect> widgetRects(TForm2* w) {
     return {w->GroupBox1->geometry(), w->kx->geometry(),      w->dzd->geometry(),     w->Memo1->geometry(),
             w->GroupBox2->geometry(), w->DBGrid1->geometry(), w->GroupBox3->geometry(), w->Label1->geometry(),
@@ -67,9 +28,9 @@ std::vector<QRect> widgetRects(TForm2* w) {
 }
 
 void expectLaidOut(TForm2* w) {
-    const auto want = rects(w->layoutFor(w->size()));
+    const auto want = support::rects(w->layoutFor(w->size()));
     const auto got = widgetRects(w);
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << names[i];
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], want[i]) << support::layoutNames[i];
 }
 
 TEST(MainWindow, NormalMaximizedAndRestoredLayoutsOnTheRealWidgets) {

@@ -50,8 +50,8 @@ void Query::open() {
     active_ = true;
     current_ = result_.rows.empty() ? -1 : 0;
     eof_ = result_.rows.empty();
-    if (changed) changed();
-    if (current_ >= 0 && afterScroll) afterScroll();
+    emit changed();
+    if (current_ >= 0) emit afterScroll();
 }
 
 void Query::close() {
@@ -60,7 +60,7 @@ void Query::close() {
     eof_ = false;
     current_ = -1;
     result_ = ResultSet{};
-    if (changed) changed();
+    emit changed();
 }
 
 bool Query::active() const { return active_; }
@@ -83,7 +83,7 @@ void Query::next() {
     if (!active_) throw DbError(closedDataSet);
     if (current_ + 1 < static_cast<int>(result_.rows.size())) {
         ++current_;
-        if (afterScroll) afterScroll();
+        emit afterScroll();
     } else {
         eof_ = true;
     }
@@ -100,7 +100,7 @@ void Query::moveTo(int row) {
     eof_ = false;
     if (row == current_) return;
     current_ = row;
-    if (afterScroll) afterScroll();
+    emit afterScroll();
 }
 
 const QStringList& Query::columns() const { return result_.columns; }

@@ -1,16 +1,19 @@
 #pragma once
 #include "data/connection.h"
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <vector>
 
 namespace data {
 
 // The data-set contract the windows rely on: statement text, Open/Close, the current row,
-// fields read as text, and an after-scroll callback raised on every move of the current row.
-class Query {
+// fields read as text, and signals on every change of the result and every move of its current row.
+// Listeners connect directly (the default within one thread): they run in the order they were
+// connected, and an exception one of them throws passes back out of the call that moved the row.
+class Query : public QObject {
+    Q_OBJECT
 public:
     explicit Query(Connection* connection = nullptr);
 
@@ -24,8 +27,8 @@ public:
     QString sql() const;                   // lines joined with "\n"
     void setParams(std::vector<QString> values);  // bound in '?' order; closes the query
 
-    // Runs the statement to completion. Rows: first row current, afterScroll raised before
-    // returning (an exception from it leaves the query open and passes on). No rows: no
+    // Runs the statement to completion. Rows: first row current, afterScroll emitted before
+    // returning (an exception from a listener leaves the query open and passes on). No rows: no
     // afterScroll. Already open: does nothing. Failure: DbError, query closed.
     void open();
     void close();                          // closed: does nothing
@@ -38,13 +41,15 @@ public:
 
     // Grid access.
     int currentRow() const;                // -1 when closed or empty
-    void moveTo(int row);                  // raises afterScroll when the row changes
+    void moveTo(int row);                  // emits afterScroll when the row changes
     const QStringList& columns() const;    // empty when closed
     const std::vector<std::vector<QString>>& rows() const;
 
-    std::function<void()> afterScroll;
-    // Raised after open() has fetched (before afterScroll) and after close(), so views can reset.
-    std::function<void()> changed;
+signals:
+    // The current row moved (also to the first row of a result just opened).
+    void afterScroll();
+    // The result was fetched (before its first afterScroll) or dropped by close(): views reset.
+    void changed();
 
 private:
     Connection* connection_;

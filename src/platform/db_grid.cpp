@@ -1,6 +1,5 @@
 #include "platform/db_grid.h"
 
-#include "data/query.h"
 #include "platform/guard.h"
 
 #include <QHeaderView>
@@ -96,11 +95,17 @@ DbGrid::DbGrid(QWidget* parent) : QTableView(parent), model_(new QueryModel(this
 }
 
 void DbGrid::setDataSet(data::Query* q) {
+    if (data::Query* old = dataSet()) disconnect(old, nullptr, this, nullptr);
     model_->setQuery(q);
-    if (q) q->changed = [this] {
-        model_->refresh();
-        afterReset();
-    };
+    if (q) {
+        // Connected before any window's listener, so the grid is reset and on the new row when the
+        // window's own afterScroll listener (the entry load) runs.
+        connect(q, &data::Query::changed, this, [this] {
+            model_->refresh();
+            afterReset();
+        });
+        connect(q, &data::Query::afterScroll, this, &DbGrid::syncCurrentRow);
+    }
     afterReset();
 }
 
@@ -217,8 +222,8 @@ void DbGrid::mousePressEvent(QMouseEvent* e) {
 }
 
 void DbGrid::onCellClicked(const QModelIndex& index) {
-    if (!index.isValid() || !OnCellClick) return;
-    guard(OnCellClick);
+    if (!index.isValid()) return;
+    guard([this] { emit cellClicked(); });
 }
 
 QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {

@@ -1,9 +1,8 @@
 #pragma once
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QTableView>
-#include <functional>
-
-namespace data { class Query; }
+#include "data/query.h"
 
 namespace platform {
 
@@ -12,7 +11,7 @@ class QueryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     explicit QueryModel(QObject* parent = nullptr);
-    void setQuery(data::Query* q);   // takes over the query's `changed` callback
+    void setQuery(data::Query* q);
     data::Query* query() const { return query_; }
     void refresh();                   // the query was opened or closed
 
@@ -23,14 +22,16 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
-    data::Query* query_ = nullptr;
+    QPointer<data::Query> query_;
     int rows_ = 0;
     int columns_ = 0;
 };
 
-// Stand-in for the data-aware grid: one column per result column titled with its name, whole-row
-// selection, no editing, no row added, no column resize or move. Moving the current row in the
-// view moves the query's current row (its after-scroll); a click on a data cell raises OnCellClick.
+// The result list: one column per result column titled with its name, whole-row selection, no
+// editing, no row added, no column resize or move. The grid follows its query's signals: it resets
+// when the query opens or closes and follows a move of the query's current row made by code. Moving
+// the current row in the view moves the query's current row (its afterScroll); a click on a data
+// cell emits cellClicked.
 // Left/Right move to the previous/next row, Home/End to the first/last; Tab leaves the grid.
 // The mouse wheel and the scroll bar move the current row too, and the view follows it.
 // The current row is highlighted only while the grid has the focus. Writes nothing.
@@ -43,12 +44,12 @@ public:
 
     // The first column's value in the current row ('' when there is none).
     QString field0() const;
-    // Follow the query's current row (after a move made by code).
-    void syncCurrentRow();
 
     static constexpr int defaultColumnWidth = 64;
 
-    std::function<void()> OnCellClick;
+signals:
+    // A click on a data cell; listeners run inside the handler guard.
+    void cellClicked();
 
 protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
@@ -65,6 +66,7 @@ private:
     void onScrollAction(int action);
     void onScrollReleased();
     void afterReset();
+    void syncCurrentRow();
     void moveCurrentTo(int row);
     int pageRows() const;
 
