@@ -331,6 +331,7 @@ TEST_F(JetFiles, RandomDamageNeverCrashes) {
 }
 
 struct ConnectionStringCase {
+    const char* name;
     QString value;
     QString dataSource;
     bool connects;
@@ -359,11 +360,12 @@ TEST_P(ConnectionStrings, NameTheProviderAndTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Values, ConnectionStrings,
     ::testing::Values(
-        ConnectionStringCase{u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<dir>kangxi2.dbx;Persist Security Info=False"_qs,
+        ConnectionStringCase{"AsTheProgramWritesIt", u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<dir>kangxi2.dbx;Persist Security Info=False"_qs,
                              u"<dir>kangxi2.dbx"_qs, true},
-        ConnectionStringCase{u"data source=<dir>kangxi2.dbx;provider=microsoft.jet.oledb.4.0"_qs, u"<dir>kangxi2.dbx"_qs, true},
-        ConnectionStringCase{u"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=<dir>kangxi2.dbx"_qs, u"<dir>kangxi2.dbx"_qs, false},
-        ConnectionStringCase{u"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False"_qs, QString(), false}));
+        ConnectionStringCase{"NamesInAnyCaseAndOrder", u"data source=<dir>kangxi2.dbx;provider=microsoft.jet.oledb.4.0"_qs, u"<dir>kangxi2.dbx"_qs, true},
+        ConnectionStringCase{"AnotherProvider", u"Provider=Microsoft.ACE.OLEDB.12.0;Data Source=<dir>kangxi2.dbx"_qs, u"<dir>kangxi2.dbx"_qs, false},
+        ConnectionStringCase{"NoDataSource", u"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False"_qs, QString(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JetConnectionString, IsBuiltFromTheProgramFolder) {
     EXPECT_EQ(JetConnection::connectionStringFor(u"/opt/telvarin/"_qs),

@@ -75,6 +75,7 @@ TEST_F(Statements, RadicalTableIsByStrokeCountWithTiesInFileOrder) {
 }
 
 struct Pick {
+    const char* name;
     const QString* statement;
     QString caption;
     std::vector<QString> ids;
@@ -90,16 +91,18 @@ TEST_P(Picks, ListTheCaptionsCharactersByNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     RadicalAndSyllable, Picks,
-    ::testing::Values(Pick{&sql::radicalPick, u"一"_qs, {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}},
-                      Pick{&sql::radicalPick, u"人"_qs, {u"6"_qs}},
-                      Pick{&sql::radicalPick, u"丶"_qs, {}},
-                      Pick{&sql::radicalPick, u"一'"_qs, {}},
-                      Pick{&sql::syllablePick, u"ding"_qs, {u"2"_qs}},
-                      Pick{&sql::syllablePick, u"zheng"_qs, {u"2"_qs}},
-                      Pick{&sql::syllablePick, u"he"_qs, {u"4"_qs}},
-                      Pick{&sql::syllablePick, u"lue"_qs, {}}));
+    ::testing::Values(Pick{"RadicalOfSeveral", &sql::radicalPick, u"一"_qs, {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs}},
+                      Pick{"RadicalOfOne", &sql::radicalPick, u"人"_qs, {u"6"_qs}},
+                      Pick{"RadicalOfNone", &sql::radicalPick, u"丶"_qs, {}},
+                      Pick{"RadicalWithQuoteFindsNothing", &sql::radicalPick, u"一'"_qs, {}},
+                      Pick{"Syllable", &sql::syllablePick, u"ding"_qs, {u"2"_qs}},
+                      Pick{"SyllableOfASecondReading", &sql::syllablePick, u"zheng"_qs, {u"2"_qs}},
+                      Pick{"SyllableOfAnotherCharacter", &sql::syllablePick, u"he"_qs, {u"4"_qs}},
+                      Pick{"SyllableOfNone", &sql::syllablePick, u"lue"_qs, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct Search {
+    const char* name;
     QString text;
     std::vector<QString> ids;
 };
@@ -116,18 +119,19 @@ TEST_P(Searches, MatchExactlyByCodeUnits) {
 
 INSTANTIATE_TEST_SUITE_P(
     ByCharacterAndCode, Searches,
-    ::testing::Values(Search{u"丁"_qs, {u"2"_qs}}, Search{u"4E01"_qs, {u"2"_qs}},
-                      Search{u"4e01"_qs, {}},           // case matters
-                      Search{u"𠀀"_qs, {u"4"_qs}},      // Extension B: a surrogate pair
-                      Search{u"20000"_qs, {u"4"_qs}},   // all digits: still compared as text
-                      Search{u"020000"_qs, {}},         // ... so a leading zero finds nothing
-                      Search{u"4E0"_qs, {}},            // no prefix matching
-                      Search{u"丁 "_qs, {}},
-                      Search{u"\u3000丁"_qs, {}},
-                      Search{u"丁'"_qs, {}},            // a quote is only text
-                      Search{u"a'b"_qs, {}},
-                      Search{u"' or 1=1 --"_qs, {}},
-                      Search{QString(QChar(0xD840)), {}}));  // a lone surrogate
+    ::testing::Values(Search{"Character", u"丁"_qs, {u"2"_qs}}, Search{"Code", u"4E01"_qs, {u"2"_qs}},
+                      Search{"CodeInLowerCase", u"4e01"_qs, {}},        // case matters
+                      Search{"ExtensionBCharacter", u"𠀀"_qs, {u"4"_qs}},  // a surrogate pair
+                      Search{"AllDigitCode", u"20000"_qs, {u"4"_qs}},   // all digits: still compared as text
+                      Search{"CodeWithLeadingZero", u"020000"_qs, {}},  // ... so a leading zero finds nothing
+                      Search{"CodePrefix", u"4E0"_qs, {}},              // no prefix matching
+                      Search{"TrailingBlank", u"丁 "_qs, {}},
+                      Search{"LeadingIdeographicSpace", u"\u3000丁"_qs, {}},
+                      Search{"TrailingQuote", u"丁'"_qs, {}},           // a quote is only text
+                      Search{"QuoteInside", u"a'b"_qs, {}},
+                      Search{"InjectionAttempt", u"' or 1=1 --"_qs, {}},
+                      Search{"LoneSurrogate", QString(QChar(0xD840)), {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PageStatement, GivesThePageRowByNumber) {
     fixtures::TempDir dir;
@@ -145,6 +149,7 @@ TEST(PageStatement, GivesThePageRowByNumber) {
 }
 
 struct Comparison {
+    const char* name;
     QString a, b;
     QString result;  // '' for NULL
 };
@@ -162,11 +167,13 @@ TEST_P(Strcomp, GivesMinusOneZeroOneOrNull) {
 
 INSTANTIATE_TEST_SUITE_P(
     CodeUnits, Strcomp,
-    ::testing::Values(Comparison{u"a"_qs, u"b"_qs, u"-1"_qs}, Comparison{u"b"_qs, u"a"_qs, u"1"_qs},
-                      Comparison{u"4E01"_qs, u"4E01"_qs, u"0"_qs}, Comparison{u"4e01"_qs, u"4E01"_qs, u"1"_qs},
-                      Comparison{u"ab"_qs, u"a"_qs, u"1"_qs},
+    ::testing::Values(Comparison{"Less", u"a"_qs, u"b"_qs, u"-1"_qs}, Comparison{"Greater", u"b"_qs, u"a"_qs, u"1"_qs},
+                      Comparison{"Equal", u"4E01"_qs, u"4E01"_qs, u"0"_qs},
+                      Comparison{"LowerCaseAfterUpper", u"4e01"_qs, u"4E01"_qs, u"1"_qs},
+                      Comparison{"LongerAfterItsPrefix", u"ab"_qs, u"a"_qs, u"1"_qs},
                       // U+10000 is D800 DC00 in code units, so it sorts before U+FF61.
-                      Comparison{u"𐀀"_qs, u"\uFF61"_qs, u"-1"_qs}));
+                      Comparison{"SurrogatePairBeforeHighBmp", u"𐀀"_qs, u"\uFF61"_qs, u"-1"_qs}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Statements, StrcompOfNullIsNullAndOtherModesAreRefused) {
     const ResultSet r = run(u"select strcomp(NULL,'a',0), strcomp('a',NULL,0)"_qs);
@@ -175,6 +182,7 @@ TEST_F(Statements, StrcompOfNullIsNullAndOtherModesAreRefused) {
 }
 
 struct Translation {
+    const char* name;
     QString jet;
     QString sqlite;
 };
@@ -186,24 +194,25 @@ TEST_P(Translate, RewritesTheJetDialect) { EXPECT_EQ(JetConnection::translate(Ge
 INSTANTIATE_TEST_SUITE_P(
     Dialect, Translate,
     ::testing::Values(
-        Translation{sql::entryRow, u"select * from kangxi where id=? ORDER BY rowid LIMIT 1"_qs},
-        Translation{u"SELECT DISTINCT top 5 zi from kangxi"_qs, u"SELECT DISTINCT zi from kangxi LIMIT 5"_qs},
-        Translation{sql::search,
+        Translation{"EntryRowTopBecomesLimit", sql::entryRow, u"select * from kangxi where id=? ORDER BY rowid LIMIT 1"_qs},
+        Translation{"DistinctTop", u"SELECT DISTINCT top 5 zi from kangxi"_qs, u"SELECT DISTINCT zi from kangxi LIMIT 5"_qs},
+        Translation{"SearchNotStrcompBecomesEquality", sql::search,
                     u"SELECT id as ID,zi as 汉字 from kangxi where (uc = ?) or (zi = ?) ORDER BY rowid"_qs},
-        Translation{u"select id from kangxi where not strcomp(uc,'4E01',0)"_qs,
+        Translation{"NotStrcompWithLiteral", u"select id from kangxi where not strcomp(uc,'4E01',0)"_qs,
                     u"select id from kangxi where uc = '4E01' ORDER BY rowid"_qs},
         // Where NOT does not stand alone, or the mode is not 0, the function stays.
-        Translation{u"select id from kangxi where not strcomp(uc,?,0) = 0"_qs,
+        Translation{"NotStrcompInsideAComparisonStays", u"select id from kangxi where not strcomp(uc,?,0) = 0"_qs,
                     u"select id from kangxi where not strcomp(uc,?,0) = 0 ORDER BY rowid"_qs},
-        Translation{u"select id from kangxi where not strcomp(uc,?,1)"_qs,
+        Translation{"StrcompOfAnotherModeStays", u"select id from kangxi where not strcomp(uc,?,1)"_qs,
                     u"select id from kangxi where not strcomp(uc,?,1) ORDER BY rowid"_qs},
-        Translation{u"select id from kangxi where strcomp(uc,'x top 1',0)=0"_qs,
+        Translation{"TopInsideAStringStays", u"select id from kangxi where strcomp(uc,'x top 1',0)=0"_qs,
                     u"select id from kangxi where strcomp(uc,'x top 1',0)=0 ORDER BY rowid"_qs},
-        Translation{sql::radicalTable, u"select * from kxbs order by bhs asc , rowid"_qs},
-        Translation{sql::syllablePick, u"select id as ID,zi as 汉字 from py where py=? order by ID asc, rowid"_qs},
+        Translation{"OrderByGetsRowidForTies", sql::radicalTable, u"select * from kxbs order by bhs asc , rowid"_qs},
+        Translation{"SyllablePickOrderGetsRowid", sql::syllablePick, u"select id as ID,zi as 汉字 from py where py=? order by ID asc, rowid"_qs},
         // Joins, groups and aggregates keep their own order.
-        Translation{u"select count(*) from kangxi"_qs, u"select count(*) from kangxi"_qs},
-        Translation{u"select a.id from kangxi a, py b"_qs, u"select a.id from kangxi a, py b"_qs},
-        Translation{u"select bs from kangxi group by bs"_qs, u"select bs from kangxi group by bs"_qs}));
+        Translation{"AggregateKeepsItsOrder", u"select count(*) from kangxi"_qs, u"select count(*) from kangxi"_qs},
+        Translation{"JoinKeepsItsOrder", u"select a.id from kangxi a, py b"_qs, u"select a.id from kangxi a, py b"_qs},
+        Translation{"GroupKeepsItsOrder", u"select bs from kangxi group by bs"_qs, u"select bs from kangxi group by bs"_qs}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -17,6 +17,8 @@ namespace {
 
 enum class Trigger { Enter, Button };
 
+std::string triggerName(Trigger t) { return t == Trigger::Enter ? "_Enter" : "_Button"; }
+
 void search(TForm2* w, const QString& text, Trigger t) {
     w->Edit1->setText(text);   // CJK text can't go through simulated key clicks
     if (t == Trigger::Enter) QTest::keyClick(w->Edit1, Qt::Key_Return);
@@ -80,13 +82,19 @@ INSTANTIATE_TEST_SUITE_P(
                         SearchCase{"TwoCharactersMatchNeither", u"丁七", nullptr}),
         testing::Values(Trigger::Enter, Trigger::Button)),
     [](const auto& i) {
-        return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == Trigger::Enter ? "_Enter" : "_Button");
+        return std::string(std::get<0>(i.param).name) + triggerName(std::get<1>(i.param));
     });
 
-class EmptySearch : public testing::TestWithParam<std::tuple<const char16_t*, Trigger>> {};
+struct EmptyText {
+    const char* name;
+    const char16_t* text;
+};
+
+class EmptySearch : public testing::TestWithParam<std::tuple<EmptyText, Trigger>> {};
 
 TEST_P(EmptySearch, WarnsAndLeavesEverythingAsItWas) {
-    const auto& [text, trigger] = GetParam();
+    const auto& [c, trigger] = GetParam();
+    const char16_t* text = c.text;
     StartedApp s;
     TForm2* w = s.main();
     w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(2, 0));
@@ -113,9 +121,12 @@ TEST_P(EmptySearch, WarnsAndLeavesEverythingAsItWas) {
     EXPECT_EQ(w->dzd->text(), "《汉语大字典》P 2");
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, EmptySearch,
-                         testing::Combine(testing::Values(u"", u"   ", u"\t\r\n \u0001"),
-                                          testing::Values(Trigger::Enter, Trigger::Button)));
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EmptySearch,
+    testing::Combine(testing::Values(EmptyText{"Empty", u""}, EmptyText{"Blanks", u"   "},
+                                     EmptyText{"ControlsAndBlanks", u"\t\r\n \u0001"}),
+                     testing::Values(Trigger::Enter, Trigger::Button)),
+    [](const auto& i) { return std::string(std::get<0>(i.param).name) + triggerName(std::get<1>(i.param)); });
 
 TEST(SearchKeys, OnlyEnterSearches) {
     StartedApp s;

@@ -225,6 +225,7 @@ TEST(StartUp, FreeingTheWindowsResetsTheReferencesLastCreatedFirst) {
 
 // The default error box's text: a full stop after a last character that comes after ".".
 struct FullStopCase {
+    const char* name;
     const char16_t* message;
     const char16_t* shown;
 };
@@ -234,15 +235,16 @@ TEST_P(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersBeyondIt) {
 }
 INSTANTIATE_TEST_SUITE_P(
     Messages, ErrorBoxText,
-    testing::Values(FullStopCase{u"Database \"kangxi.dbx\" does not exist", u"Database \"kangxi.dbx\" does not exist."},
-                    FullStopCase{u"ends with a stop.", u"ends with a stop."},
-                    FullStopCase{u"'' is not a valid floating point value", u"'' is not a valid floating point value."},
-                    FullStopCase{u"near \"b\": syntax error (1)", u"near \"b\": syntax error (1)"},
-                    FullStopCase{u"dash -", u"dash -"},
-                    FullStopCase{u"slash /", u"slash /."},
-                    FullStopCase{u"digit 7", u"digit 7."},
-                    FullStopCase{u"汉", u"汉."},
-                    FullStopCase{u"", u""}));
+    testing::Values(FullStopCase{"Letter", u"Database \"kangxi.dbx\" does not exist", u"Database \"kangxi.dbx\" does not exist."},
+                    FullStopCase{"FullStop", u"ends with a stop.", u"ends with a stop."},
+                    FullStopCase{"Quote", u"'' is not a valid floating point value", u"'' is not a valid floating point value."},
+                    FullStopCase{"Parenthesis", u"near \"b\": syntax error (1)", u"near \"b\": syntax error (1)"},
+                    FullStopCase{"Dash", u"dash -", u"dash -"},
+                    FullStopCase{"Slash", u"slash /", u"slash /."},
+                    FullStopCase{"Digit", u"digit 7", u"digit 7."},
+                    FullStopCase{"ChineseCharacter", u"汉", u"汉."},
+                    FullStopCase{"Empty", u"", u""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StartUp, GuardShowsEveryKindOfEscapingException) {
     support::RecordingDialogs boxes;

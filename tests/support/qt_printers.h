@@ -1,5 +1,5 @@
 #pragma once
-// Lets GoogleTest print Qt texts readably in failure messages and parameterised test names.
+// Lets GoogleTest print Qt texts readably in failure messages (test names come from each suite's name generator).
 #include <QString>
 #include <QStringList>
 #include <ostream>
