@@ -11,8 +11,8 @@ class QWindow;
 
 namespace platform {
 
-// Stand-in for the original application object: the title, window creation in order, the message
-// loop, the default error box for exceptions, and the record of the active window.
+// The application object: the title, window creation in order, the message loop, the default
+// error box for exceptions, and the record of the active window.
 // Works over an existing QApplication (the program's or a test's); one instance at a time.
 class Application : public QObject {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
 
     static Application* instance();
 
-    // The folder of the program's file, ending in a separator (the original's ExeName cut after
+    // The folder of the program's file, ending in a separator (the executable's path cut after
     // its last separator). Tests may point it elsewhere.
     static QString programFolder();
     static void setProgramFolder(const QString& folder);   // empty: back to the real one

@@ -3,7 +3,7 @@
 
 namespace platform {
 
-// A label that acts on a click (the original's TLabel with OnClick). Takes no focus; assistive
+// A label that acts on a click (emits clicked). Takes no focus; assistive
 // technology sees it as a link with a "press" action.
 class LinkLabel : public QLabel {
     Q_OBJECT

@@ -7,9 +7,9 @@ class QWidget;
 
 namespace platform {
 
-// Stand-in for the style manager: stored styles are Qt resources under :/styles/, each a style
-// sheet whose first line declares its name ("/* style: <name> */"); a style is found by that
-// name, case-insensitively.
+// The window styles: stored styles are Qt resources under :/styles/, each a style sheet whose
+// first line declares its name ("/* style: <name> */"); a style is found by that name,
+// case-insensitively.
 class StyleManager {
 public:
     // Selects the style for every window, present and future. When no style has that name:
@@ -20,8 +20,8 @@ public:
     static QString activeStyle();
 };
 
-// Which parts of a widget the active style paints (the original's StyleElements). Parts left
-// out keep the plain system look: its own text colour (setTextColor), the system face, a plain border.
+// Which parts of a widget the active style paints. Parts left out keep the plain system look:
+// its own text colour (setTextColor), the system face, a plain border.
 enum StyleElement { seFont = 1, seClient = 2, seBorder = 4 };
 using StyleElements = int;
 constexpr StyleElements allStyleElements = seFont | seClient | seBorder;
