@@ -2,6 +2,7 @@
 #include "data/jet_connection.h"
 #include "data/page_connection.h"
 #include "data/settings.h"
+#include "lookup/index_layout.h"
 #include "lookup/syllables.h"
 
 #include <QDir>
@@ -157,9 +158,10 @@ TEST(SampleSet, RadicalTableGroupsByStrokeCount) {
     // Radical-number order; 糸 is radical 120.
     EXPECT_EQ(s.kxbs.rows.at(0), (std::vector<QString>{"一", "1"}));
     EXPECT_EQ(s.kxbs.rows.at(119), (std::vector<QString>{"糸", "6"}));
-    EXPECT_EQ(s.kxbs.rows.at(213), (std::vector<QString>{"龠", "17"}));
+    EXPECT_EQ(s.kxbs.rows.at(208), (std::vector<QString>{"鼻", "14"}));
+    EXPECT_EQ(s.kxbs.rows.at(213), (std::vector<QString>{"龠", "14"}));
 
-    // Ordered by bhs as a number, the groups come out 1..17 with the radicals in number order.
+    // Ordered by bhs as a number, the groups come out 1..14 with the radicals in number order.
     std::vector<int> groupSizes;
     int previous = 0;
     for (size_t i = 0; i < s.kxbsByStrokes.rows.size(); ++i) {
@@ -169,8 +171,25 @@ TEST(SampleSet, RadicalTableGroupsByStrokeCount) {
         ++groupSizes.back();
         previous = bhs;
     }
-    EXPECT_EQ(previous, 17);
-    EXPECT_EQ(groupSizes, (std::vector<int>{6, 23, 31, 34, 23, 29, 20, 9, 11, 8, 6, 4, 4, 2, 1, 2, 1}));
+    EXPECT_EQ(previous, 14);
+    EXPECT_EQ(groupSizes, (std::vector<int>{6, 23, 31, 34, 23, 29, 20, 9, 11, 8, 6, 4, 4, 6}));
+}
+
+// The radical window's client area is 701 x 461 and does not scroll: every radical must be in it.
+TEST(SampleSet, EveryRadicalButtonFitsTheRadicalWindow) {
+    lookup::RadicalLayout layout;
+    std::vector<lookup::IndexButton> buttons;
+    for (const auto& row : sample().kxbsByStrokes.rows)
+        for (lookup::IndexButton& b : layout.addRow(row[1], row[0])) buttons.push_back(std::move(b));
+    ASSERT_EQ(buttons.size(), 214u + 14u);
+    int lowest = 0;
+    for (const lookup::IndexButton& b : buttons) {
+        EXPECT_TRUE(QRect(0, 0, 701, 461).contains(b.bounds)) << b.caption.toStdString();
+        lowest = std::max(lowest, b.bounds.top() + b.bounds.height());
+    }
+    EXPECT_EQ(lowest, 448);
+    EXPECT_EQ(buttons[buttons.size() - 7].caption, QStringLiteral("14+"));
+    EXPECT_EQ(buttons.back().caption, QStringLiteral("龠"));
 }
 
 TEST(SampleSet, SyllableRowsFollowIds) {

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         RadicalBuild{"EmptyTable", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The sample data's shape: 17 stroke counts, the last four headed "14+".
+// A table of 17 stroke counts: the 14th heading and every later one reads "14+".
 TEST(RadicalWindow, SeventeenStrokeCountsGiveThirteenCountedHeadingsAndFour14Plus) {
     Files setup;
     setup.jet->kxbs.clear();

@@ -199,8 +199,8 @@ QString toneless(const QString& reading) {
 }
 
 int radicalStrokes(int number) {
-    static constexpr int lastOfGroup[] = {6,   29,  60,  94,  117, 146, 166, 175, 186,
-                                          194, 200, 204, 208, 210, 211, 213, 214};
+    // Radicals of 14 to 17 strokes share the last group, so that the radical window shows them all.
+    static constexpr int lastOfGroup[] = {6, 29, 60, 94, 117, 146, 166, 175, 186, 194, 200, 204, 208, 214};
     for (int i = 0; i < int(std::size(lastOfGroup)); ++i)
         if (number <= lastOfGroup[i]) return number >= 1 ? i + 1 : 0;
     return 0;

@@ -24,7 +24,7 @@ SampleSet compose(const Unihan& unihan);
 // Lower case without tone marks (NFD, U+0300 U+0301 U+0304 U+030C dropped, NFC).
 QString toneless(const QString& reading);
 
-// Stroke count of a Kangxi radical, from its number (1..214).
+// Stroke count of a Kangxi radical, from its number (1..214); 14 stands for 14 or more.
 int radicalStrokes(int number);
 
 } // namespace kxdata
