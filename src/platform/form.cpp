@@ -1,14 +1,32 @@
 #include "platform/form.h"
 
 #include "platform/application.h"
+#include "platform/window_frame.h"
+#include "platform/x11_window.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
 #include <QTimer>
+#include <optional>
 
 namespace platform {
+
+namespace {
+
+// Learnt from the first window that the window manager manages: it offers maximizing only to
+// windows that it may also resize (openbox does so, for one).
+bool maximizeNeedsResizeHere = false;
+// The frame that the window manager gave the last window it framed: the best guess for the next.
+std::optional<QMargins> lastFrame;
+
+QRect outerFrame(const QWidget* w) {
+    if (const auto m = x11::frameExtents(w)) return w->geometry().marginsAdded(*m);
+    return w->frameGeometry();
+}
+
+} // namespace
 
 void bringToFront(QWidget* w) {
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
@@ -18,6 +36,9 @@ void bringToFront(QWidget* w) {
 Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    x11::onWmPropertyChange([](QWidget* w, x11::WmProperty p) {
+        if (auto* f = qobject_cast<Form*>(w)) f->windowManagerChanged(int(p));
+    });
 }
 
 Form::~Form() = default;
@@ -33,7 +54,8 @@ bool Form::normalState() const {
 }
 
 // Window managers offer maximizing only to windows whose size hints allow growth, so the normal
-// size is kept by a minimum and by going back to it after any other resize in the normal state.
+// size is kept by a minimum, by the window-manager hints (no resize function where the window
+// manager allows that), and by going back to it after any other resize in the normal state.
 void Form::applySizeConstraints() {
     if (!clientSize_.isValid()) return;
     setMinimumSize(normalState() ? clientSize_ : QSize(0, 0));
@@ -42,11 +64,21 @@ void Form::applySizeConstraints() {
 
 void Form::changeEvent(QEvent* e) {
     if (e->type() == QEvent::WindowStateChange) {
+        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
+        // The state changes before the geometry: going back to the normal size now would keep the
+        // maximized place. The window manager (or the platform) restores both; a restore that
+        // does not come is made good after a while.
+        if ((old & (Qt::WindowMaximized | Qt::WindowFullScreen)) && normalState() && size() != clientSize_) {
+            restoring_ = true;
+            QTimer::singleShot(1000, this, [this] {
+                restoring_ = false;
+                keepNormalSize();
+            });
+        }
         applySizeConstraints();
         keepNormalSize();
         // Minimizing the main window minimizes the application with it.
         Application* app = Application::instance();
-        const auto old = static_cast<QWindowStateChangeEvent*>(e)->oldState();
         if (app && app->mainForm() == this && bool(old & Qt::WindowMinimized) != isMinimized())
             app->mainMinimized(isMinimized());
     }
@@ -59,11 +91,12 @@ void Form::resizeEvent(QResizeEvent* e) {
 }
 
 void Form::keepNormalSize() {
-    if (!clientSize_.isValid() || !normalState() || size() == clientSize_ || snapPending_) return;
+    if (restoring_ && size() == clientSize_) restoring_ = false;
+    if (!clientSize_.isValid() || !normalState() || size() == clientSize_ || snapPending_ || restoring_) return;
     snapPending_ = true;
     QTimer::singleShot(0, this, [this] {
         snapPending_ = false;
-        if (normalState() && size() != clientSize_) resize(clientSize_);
+        if (normalState() && !restoring_ && size() != clientSize_) resize(clientSize_);
     });
 }
 
@@ -73,33 +106,67 @@ void Form::showAndActivate() {
     if (Application* app = Application::instance()) app->recordActive(this);
 }
 
+// The outer frame is centred. Before the window manager has framed the window its frame is a
+// guess (the last frame it gave, or none), so the window is placed again when the frame is known.
 void Form::placeAtFirstShowing() {
-    QRect outer = frameGeometry();
     QRect area;
     if (position_ == Position::DesktopCenter) {
         if (QScreen* s = QGuiApplication::primaryScreen()) area = s->virtualGeometry();
     } else if (position_ == Position::MainFormCenter) {
         Application* app = Application::instance();
         Form* main = app ? app->mainForm() : nullptr;
-        if (main && main != this) area = main->frameGeometry();
+        if (main && main != this) area = outerFrame(main);
         else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->virtualGeometry();
     }
     if (!area.isValid()) return;
-    int left = area.left() + area.width() / 2 - outer.width() / 2;
-    int top = area.top() + area.height() / 2 - outer.height() / 2;
-    if (position_ == Position::DesktopCenter) {
-        left = std::max(left, area.left());
-        top = std::max(top, area.top());
+    const bool keepInside = position_ == Position::DesktopCenter;
+    if (!x11::active()) {
+        move(centredFrameTopLeft(area, frameGeometry().size(), keepInside));
+        return;
     }
-    move(left, top);
+    const QMargins frame = x11::frameExtents(this).value_or(lastFrame.value_or(QMargins()));
+    const QPoint topLeft = centredFrameTopLeft(area, size().grownBy(frame), keepInside);
+    placedClient_ = topLeft + QPoint(frame.left(), frame.top());
+    setGeometry(QRect(*placedClient_, size()));
 }
 
 void Form::showEvent(QShowEvent* e) {
-    if (!shownBefore_ && !e->spontaneous()) {
-        shownBefore_ = true;
-        if (position_ != Position::Designed) placeAtFirstShowing();
+    if (!e->spontaneous()) {
+        prepareNativeWindow();
+        if (!shownBefore_) {
+            shownBefore_ = true;
+            if (position_ != Position::Designed) placeAtFirstShowing();
+        }
     }
     QWidget::showEvent(e);
+}
+
+// Set on the native window before it maps, since window managers read them then.
+void Form::prepareNativeWindow() {
+    if (!x11::active()) return;
+    x11::setMotifHints(this, fixedSizeWindowHints(maximizeNeedsResizeHere));
+    Application* app = Application::instance();
+    if (app && app->mainForm() != this) x11::skipTaskbar(this);
+}
+
+void Form::windowManagerChanged(int property) {
+    if (property == int(x11::WmProperty::FrameExtents)) {
+        const auto frame = x11::frameExtents(this);
+        if (!frame || frame->isNull()) return;
+        lastFrame = frame;
+        if (!placedClient_ || !normalState()) return;
+        if (geometry().topLeft() == *placedClient_) placeAtFirstShowing();
+        else placedClient_.reset();   // moved since: the user's place stays
+        return;
+    }
+    // A window manager that took maximizing away with the resize function gets it back: the
+    // normal size is then kept by going back to it.
+    if (maximizeNeedsResizeHere || !normalState()) return;
+    const auto actions = x11::allowedActions(this);
+    if (actions && maximizeNeedsResize(*actions)) {
+        maximizeNeedsResizeHere = true;
+        x11::setMotifHints(this, fixedSizeWindowHints(true));
+    }
 }
 
 void Form::hideEvent(QHideEvent* e) {

@@ -2,15 +2,16 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 namespace platform {
 
 // Raises a top-level window (where the platform can) and makes it the active one.
 void bringToFront(QWidget* w);
 
-// A top-level window of the application: fixed client size (maximizable; the layout follows the
-// client size), creation and activation events bound like the original's event properties.
-// Closing a window other than the main one only hides it.
+// A top-level window of the application: a fixed client size with no sizing edge, maximizable (the
+// layout follows the client size), creation and activation events as assignable handlers.
+// Closing a window other than the main one only hides it. Only the main window has a taskbar entry.
 class Form : public QWidget {
     Q_OBJECT
 public:
@@ -47,11 +48,18 @@ private:
     void keepNormalSize();
     void placeAtFirstShowing();
     void applySizeConstraints();
+    void prepareNativeWindow();
+    void windowManagerChanged(int property);
 
     QSize clientSize_;
     Position position_ = Position::Designed;
     bool shownBefore_ = false;
     bool snapPending_ = false;
+    // Back from maximized: the window manager brings back the place and size.
+    bool restoring_ = false;
+    // Where placement put the client area while nobody has moved the window since: placed again
+    // when the window manager tells (or changes) the frame.
+    std::optional<QPoint> placedClient_;
 };
 
 } // namespace platform
