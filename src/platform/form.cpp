@@ -15,12 +15,6 @@ namespace platform {
 
 namespace {
 
-// Learnt from the first window that the window manager manages: it offers maximizing only to
-// windows that it may also resize (openbox does so, for one).
-bool maximizeNeedsResizeHere = false;
-// The frame that the window manager gave the last window it framed: the best guess for the next.
-std::optional<QMargins> lastFrame;
-
 QRect outerFrame(const QWidget* w) {
     if (const auto m = x11::frameExtents(w)) return w->geometry().marginsAdded(*m);
     return w->frameGeometry();
@@ -107,7 +101,7 @@ void Form::showAndActivate() {
 }
 
 // The outer frame is centred. Before the window manager has framed the window its frame is a
-// guess (the last frame it gave, or none), so the window is placed again when the frame is known.
+// guess, so the window is placed again when the frame is known.
 void Form::placeAtFirstShowing() {
     QRect area;
     if (position_ == Position::DesktopCenter) {
@@ -124,7 +118,11 @@ void Form::placeAtFirstShowing() {
         move(centredFrameTopLeft(area, frameGeometry().size(), keepInside));
         return;
     }
-    const QMargins frame = x11::frameExtents(this).value_or(lastFrame.value_or(QMargins()));
+    // Before the window manager has framed this window, the main window's frame is the best guess.
+    Application* app = Application::instance();
+    Form* main = app ? app->mainForm() : nullptr;
+    const QMargins frame =
+        x11::frameExtents(this).value_or(main ? x11::frameExtents(main).value_or(QMargins()) : QMargins());
     const QPoint topLeft = centredFrameTopLeft(area, size().grownBy(frame), keepInside);
     placedClient_ = topLeft + QPoint(frame.left(), frame.top());
     setGeometry(QRect(*placedClient_, size()));
@@ -144,7 +142,7 @@ void Form::showEvent(QShowEvent* e) {
 // Set on the native window before it maps, since window managers read them then.
 void Form::prepareNativeWindow() {
     if (!x11::active()) return;
-    x11::setMotifHints(this, fixedSizeWindowHints(maximizeNeedsResizeHere));
+    x11::setMotifHints(this, fixedSizeWindowHints(resizeForMaximize_));
     Application* app = Application::instance();
     if (app && app->mainForm() != this) x11::skipTaskbar(this);
 }
@@ -153,18 +151,17 @@ void Form::windowManagerChanged(int property) {
     if (property == int(x11::WmProperty::FrameExtents)) {
         const auto frame = x11::frameExtents(this);
         if (!frame || frame->isNull()) return;
-        lastFrame = frame;
         if (!placedClient_ || !normalState()) return;
         if (geometry().topLeft() == *placedClient_) placeAtFirstShowing();
         else placedClient_.reset();   // moved since: the user's place stays
         return;
     }
-    // A window manager that took maximizing away with the resize function gets it back: the
-    // normal size is then kept by going back to it.
-    if (maximizeNeedsResizeHere || !normalState()) return;
+    // A window manager that took maximizing away with the resize function (openbox does so)
+    // gets it back: the normal size is then kept by going back to it.
+    if (resizeForMaximize_ || !normalState()) return;
     const auto actions = x11::allowedActions(this);
     if (actions && maximizeNeedsResize(*actions)) {
-        maximizeNeedsResizeHere = true;
+        resizeForMaximize_ = true;
         x11::setMotifHints(this, fixedSizeWindowHints(true));
     }
 }

@@ -60,6 +60,8 @@ private:
     // Where placement put the client area while nobody has moved the window since: placed again
     // when the window manager tells (or changes) the frame.
     std::optional<QPoint> placedClient_;
+    // The window manager offers maximizing only to windows it may resize.
+    bool resizeForMaximize_ = false;
 };
 
 } // namespace platform
