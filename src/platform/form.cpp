@@ -168,6 +168,7 @@ void Form::windowManagerChanged(int property) {
 
 void Form::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
+    placedClient_.reset();   // a later showing keeps the place it had
     // Minimizing hides spontaneously; only a window that hides itself hands the activation on.
     if (!e->spontaneous())
         if (Application* app = Application::instance()) app->formHidden(this);

@@ -141,7 +141,7 @@ TEST_P(Desktop, TheMainWindowIsCentredByItsOuterFrameAndMaximizableWithoutASizin
     }
 }
 
-TEST_P(Desktop, IndexWindowsStayOffTheTaskbarAndAreCentredOverTheMainWindowsFrame) {
+TEST_P(Desktop, IndexWindowsStayOffTheTaskbarAndAreCentredOverTheMainFrameAtTheirFirstShowingOnly) {
     StartedApp s;
     TForm2* w = s.main();
     waitUntilPlaced(w, managed());
@@ -160,9 +160,16 @@ TEST_P(Desktop, IndexWindowsStayOffTheTaskbarAndAreCentredOverTheMainWindowsFram
         index->hide();
         support::settle();
     }
-    // Hidden and shown again, it is still off the taskbar.
+    // Shown again after the main window moved: still off the taskbar, and where it was.
     w->Button3->click();
     waitUntilPlaced(fbs, managed());
+    const QRect was = clientOnScreen(fbs);
+    fbs->hide();
+    w->move(w->pos() + QPoint(40, 30));
+    waitUntilPlaced(w, managed());
+    w->Button3->click();
+    waitUntilPlaced(fbs, managed());
+    EXPECT_EQ(clientOnScreen(fbs), was);
     EXPECT_TRUE(hasAtom(words(fbs->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM), "_NET_WM_STATE_SKIP_TASKBAR"));
 }
 
