@@ -31,7 +31,10 @@ Form::Form(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     x11::onWmPropertyChange([](QWidget* w, x11::WmProperty p) {
-        if (auto* f = qobject_cast<Form*>(w)) f->windowManagerChanged(int(p));
+        auto* f = qobject_cast<Form*>(w);
+        if (!f) return;
+        if (p == x11::WmProperty::FrameExtents) f->frameChanged();
+        else f->allowedActionsChanged();
     });
 }
 
@@ -103,13 +106,13 @@ void Form::showAndActivate() {
 // The outer frame is centred. Before the window manager has framed the window its frame is a
 // guess, so the window is placed again when the frame is known.
 void Form::placeAtFirstShowing() {
+    Application* app = Application::instance();
+    Form* main = app && app->mainForm() != this ? app->mainForm() : nullptr;
     QRect area;
     if (position_ == Position::DesktopCenter) {
         if (QScreen* s = QGuiApplication::primaryScreen()) area = s->virtualGeometry();
     } else if (position_ == Position::MainFormCenter) {
-        Application* app = Application::instance();
-        Form* main = app ? app->mainForm() : nullptr;
-        if (main && main != this) area = outerFrame(main);
+        if (main) area = outerFrame(main);
         else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->virtualGeometry();
     }
     if (!area.isValid()) return;
@@ -119,8 +122,6 @@ void Form::placeAtFirstShowing() {
         return;
     }
     // Before the window manager has framed this window, the main window's frame is the best guess.
-    Application* app = Application::instance();
-    Form* main = app ? app->mainForm() : nullptr;
     const QMargins frame =
         x11::frameExtents(this).value_or(main ? x11::frameExtents(main).value_or(QMargins()) : QMargins());
     const QPoint topLeft = centredFrameTopLeft(area, size().grownBy(frame), keepInside);
@@ -147,15 +148,14 @@ void Form::prepareNativeWindow() {
     if (app && app->mainForm() != this) x11::skipTaskbar(this);
 }
 
-void Form::windowManagerChanged(int property) {
-    if (property == int(x11::WmProperty::FrameExtents)) {
-        const auto frame = x11::frameExtents(this);
-        if (!frame || frame->isNull()) return;
-        if (!placedClient_ || !normalState()) return;
-        if (geometry().topLeft() == *placedClient_) placeAtFirstShowing();
-        else placedClient_.reset();   // moved since: the user's place stays
-        return;
-    }
+void Form::frameChanged() {
+    const auto frame = x11::frameExtents(this);
+    if (!frame || frame->isNull() || !placedClient_ || !normalState()) return;
+    if (geometry().topLeft() == *placedClient_) placeAtFirstShowing();
+    else placedClient_.reset();   // moved since: the user's place stays
+}
+
+void Form::allowedActionsChanged() {
     // A window manager that took maximizing away with the resize function (openbox does so)
     // gets it back: the normal size is then kept by going back to it.
     if (resizeForMaximize_ || !normalState()) return;

@@ -49,7 +49,8 @@ private:
     void placeAtFirstShowing();
     void applySizeConstraints();
     void prepareNativeWindow();
-    void windowManagerChanged(int property);
+    void frameChanged();
+    void allowedActionsChanged();
 
     QSize clientSize_;
     Position position_ = Position::Designed;
