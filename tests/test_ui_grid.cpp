@@ -28,6 +28,13 @@ Files countingFiles() {
     return f;
 }
 
+// A list taller than the grid.
+Files tallListFiles() {
+    Files f = countingFiles();
+    for (int i = 0; i < 60; ++i) f.jet->kangxi.push_back({100 + i, u"丙"_qs, u"4E19"_qs, u"bǐng"_qs, u"x"_qs, u"y"_qs, u"一"_qs});
+    return f;
+}
+
 class Grid : public testing::Test {
 protected:
     void SetUp() override {
@@ -126,9 +133,7 @@ struct ScrollCase {
 class GridScrollBar : public testing::TestWithParam<ScrollCase> {};
 
 TEST_P(GridScrollBar, MovesTheCurrentRowAndLoadsIt) {
-    Files f = countingFiles();
-    for (int i = 0; i < 60; ++i) f.jet->kangxi.push_back({100 + i, u"丙"_qs, u"4E19"_qs, u"bǐng"_qs, u"x"_qs, u"y"_qs, u"一"_qs});
-    StartedApp s(f);
+    StartedApp s(tallListFiles());
     TForm2* w = s.main();
     support::activate(w);
     s.dialogs().clear();
@@ -156,9 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ScrollCase>& i) { return std::string(i.param.name); });
 
 TEST(GridScrollBarPage, PageAreaMovesByTheRowsInViewAndTheThumbPicksTheRowAtItsShare) {
-    Files f = countingFiles();
-    for (int i = 0; i < 60; ++i) f.jet->kangxi.push_back({100 + i, u"丙"_qs, u"4E19"_qs, u"bǐng"_qs, u"x"_qs, u"y"_qs, u"一"_qs});
-    StartedApp s(f);
+    StartedApp s(tallListFiles());
     TForm2* w = s.main();
     support::activate(w);
     QScrollBar* bar = w->DBGrid1->verticalScrollBar();

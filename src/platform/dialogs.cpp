@@ -1,12 +1,17 @@
 #include "platform/dialogs.h"
 
+#include "platform/replaceable.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
 namespace platform {
 
 namespace {
-Dialogs* replacement = nullptr;
+Replaceable<Dialogs, MessageBoxDialogs>& service() {
+    static Replaceable<Dialogs, MessageBoxDialogs> s;
+    return s;
+}
 
 void show(QMessageBox::Icon icon, const QString& caption, const QString& text, QMessageBox::StandardButton button) {
     QMessageBox box(icon, caption, text, button, QApplication::activeWindow());
@@ -26,15 +31,8 @@ void MessageBoxDialogs::styleError(const QString& text) {
     show(QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Close);
 }
 
-Dialogs& dialogs() {
-    static MessageBoxDialogs boxes;
-    return replacement ? *replacement : boxes;
-}
+Dialogs& dialogs() { return service().get(); }
 
-Dialogs* setDialogs(Dialogs* d) {
-    Dialogs* previous = replacement;
-    replacement = d;
-    return previous;
-}
+Dialogs* setDialogs(Dialogs* d) { return service().replace(d); }
 
 } // namespace platform

@@ -1,13 +1,18 @@
 #include "platform/url_opener.h"
 
+#include "platform/replaceable.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
 namespace platform {
 
 namespace {
-UrlOpener* replacement = nullptr;
+Replaceable<UrlOpener, DesktopUrlOpener>& service() {
+    static Replaceable<UrlOpener, DesktopUrlOpener> s;
+    return s;
 }
+} // namespace
 
 void DesktopUrlOpener::open(const QString& address) {
     // The browser gets the address as built, save what any browser would do to it as well: QUrl
@@ -15,15 +20,8 @@ void DesktopUrlOpener::open(const QString& address) {
     QDesktopServices::openUrl(QUrl(address, QUrl::TolerantMode));
 }
 
-UrlOpener& urlOpener() {
-    static DesktopUrlOpener desktop;
-    return replacement ? *replacement : desktop;
-}
+UrlOpener& urlOpener() { return service().get(); }
 
-UrlOpener* setUrlOpener(UrlOpener* o) {
-    UrlOpener* previous = replacement;
-    replacement = o;
-    return previous;
-}
+UrlOpener* setUrlOpener(UrlOpener* o) { return service().replace(o); }
 
 } // namespace platform
