@@ -5,20 +5,12 @@
 #include "platform/dialogs.h"
 #include "platform/url_opener.h"
 #include "support/fixtures.h"
+#include "support/qt_printers.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
-#include <ostream>
-
-// Readable failure output for Qt texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(const QStringList& l, std::ostream* os) {
-    *os << '{';
-    for (const QString& s : l) *os << " \"" << s.toStdString() << '"';
-    *os << " }";
-}
 
 class TForm2;
 class QWidget;
