@@ -19,7 +19,7 @@ Tfbs::Tfbs(QWidget* parent) : platform::Form(parent), q1(std::make_unique<data::
     setFont(platform::tahoma(-11));
     // The captions just fit a 30- or 40-pixel button, as on the native buttons they were made for.
     setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
-    OnCreate = [this] { FormCreate(); };
+    connect(this, &Form::created, this, &Tfbs::FormCreate);
 }
 
 Tfbs::~Tfbs() = default;

@@ -173,8 +173,8 @@ void TForm2::setTabOrderAndFocus() {
 // Every handler runs inside the guard, which shows what escapes it in the default error box. The
 // entry load is not guarded here: its failure passes out of the list opening that moved the row.
 void TForm2::connectHandlers() {
-    OnCreate = [this] { FormCreate(); };
-    OnActivate = [this] { FormActivate(); };
+    connect(this, &Form::created, this, &TForm2::FormCreate);
+    connect(this, &Form::activated, this, &TForm2::FormActivate);
     connect(ADOQuery1.get(), &data::Query::afterScroll, this, &TForm2::ADOQuery1AfterScroll);
     connect(DBGrid1, &platform::DbGrid::cellClicked, this, &TForm2::DBGrid1CellClick);
     auto bind = [this](auto* sender, auto signal, void (TForm2::*handler)()) {

@@ -20,7 +20,7 @@ Tfpy::Tfpy(QWidget* parent) : platform::Form(parent) {
     setFont(platform::tahoma(-11));
     // The captions just fit a 30- or 40-pixel button, as on the native buttons they were made for.
     setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
-    OnCreate = [this] { FormCreate(); };
+    connect(this, &Form::created, this, &Tfpy::FormCreate);
 }
 
 void Tfpy::FormCreate() {

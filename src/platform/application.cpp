@@ -49,7 +49,7 @@ void Application::adopt(Form* f, std::function<void()> forget) {
 }
 
 void Application::runCreate(Form* f) {
-    if (f->OnCreate) guard(f->OnCreate);
+    guard([f] { emit f->created(); });
 }
 
 Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
@@ -116,7 +116,7 @@ void Application::recordActive(Form* f) {
     recent_.insert(recent_.begin(), f);
     if (active_ == f) return;
     active_ = f;
-    if (f->OnActivate) guard(f->OnActivate);
+    guard([f] { emit f->activated(); });
 }
 
 void Application::mainMinimized(bool minimized) {

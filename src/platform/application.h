@@ -52,7 +52,7 @@ public:
 
     // The record of the active window: the last of our windows that took the focus.
     Form* activeForm() const { return active_; }
-    // Sets the record; raises the window's OnActivate when the record changes to it.
+    // Sets the record; the window emits activated when the record changes to it.
     void recordActive(Form* f);
     // An active window hid itself: activate the next visible window of ours, most recently active first.
     void formHidden(Form* f);

@@ -1,7 +1,6 @@
 #pragma once
 #include <QSize>
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 namespace platform {
@@ -10,7 +9,7 @@ namespace platform {
 void bringToFront(QWidget* w);
 
 // A top-level window of the application: a fixed client size with no sizing edge, maximizable (the
-// layout follows the client size), creation and activation events as assignable handlers.
+// layout follows the client size), emitting its creation and each activation as signals.
 // Closing a window other than the main one only hides it. Only the main window has a taskbar entry.
 class Form : public QWidget {
     Q_OBJECT
@@ -20,12 +19,6 @@ public:
     explicit Form(QWidget* parent = nullptr);
     ~Form() override;
 
-    // Raised once, after the constructor has made the components (Application::createForm runs it
-    // inside the guard, with the global reference already set).
-    std::function<void()> OnCreate;
-    // Raised when the application's record of its active window changes to this window.
-    std::function<void()> OnActivate;
-
     // Client size in the normal state; the window can't be resized by dragging, only maximized.
     void setClientSize(int width, int height);
     QSize clientSize() const { return clientSize_; }
@@ -33,8 +26,15 @@ public:
     void setPosition(Position p) { position_ = p; }
     Position position() const { return position_; }
 
-    // TCustomForm.Show: show (placed by position() the first time), raise, activate.
+    // Shows the window (placed by position() the first time), raises and activates it.
     void showAndActivate();
+
+signals:
+    // Once, after the constructor has made the components (Application::createForm emits it inside
+    // the guard, with the global reference already set).
+    void created();
+    // The application's record of its active window changed to this window (emitted inside the guard).
+    void activated();
 
 protected:
     void showEvent(QShowEvent* e) override;
