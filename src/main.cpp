@@ -1,5 +1,6 @@
 // The program's entry: start-up and the message loop.
 #include "platform/application.h"
+#include "platform/startup_marker.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -18,5 +19,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Telvarin: unknown error during start-up\n");
         return 1;
     }
+    platform::armStartupMarker(app.mainForm());
     return app.run();
 }
