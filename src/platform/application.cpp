@@ -66,6 +66,9 @@ void Application::showMainForm() {
 int Application::run() {
     if (!mainForm()) return 0;
     QApplication::setQuitOnLastWindowClosed(false);   // the main window's close ends the loop
+    // Every new widget asks to be polished in the loop's first round, before any paint; showing a
+    // window polishes it anyway, so the hidden index windows' buttons wait until they are shown.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
     showMainForm();
     QApplication::exec();
     return 0;
