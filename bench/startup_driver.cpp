@@ -1,11 +1,12 @@
 // Start-up time of a Qt program, from exec to its first painted window, side by side with a floor
-// program. Runs the two alternately (a pair at a time, after warm-up pairs that are not counted),
-// and prints the medians, their ratio, the peak RSS and the CPU time of each.
+// program. Runs them in turn (one round each, the order rotating, after warm-up rounds that are not
+// counted), and prints the medians, their ratio to the floor's, the peak RSS and the CPU time of each.
 //
-//   startup-driver [--pairs N] [--warmup N] PROGRAM FLOOR
+//   startup-driver [--rounds N] [--warmup N] PROGRAM [PROGRAM...] FLOOR
 //
-// Both programs get TELVARIN_STARTUP_MARKER=1 and must write a line with "startup-marker" to stderr
-// when their window has been painted; the driver then kills them. Needs an X server ($DISPLAY).
+// More than one PROGRAM compares builds in the same run (copy an older build beside the newer one).
+// Every program gets TELVARIN_STARTUP_MARKER=1 and must write a line with "startup-marker" to stderr
+// when its window has been painted; the driver then kills it. Needs an X server ($DISPLAY).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -100,30 +101,30 @@ struct Series {
     }
 };
 
-void print(const char* name, const Series& s) {
-    std::printf("%-10s start-up median %7.1f ms  (min %6.1f, max %6.1f)  CPU %6.1f ms  peak RSS %5.1f MB (max %5.1f)\n",
-                name, median(s.ms), *std::min_element(s.ms.begin(), s.ms.end()),
+void print(const char* name, const char* path, const Series& s) {
+    std::printf("%-10s %s\n           start-up median %7.1f ms  (min %6.1f, max %6.1f)  CPU %6.1f ms  peak RSS %5.1f MB (max %5.1f)\n",
+                name, path, median(s.ms), *std::min_element(s.ms.begin(), s.ms.end()),
                 *std::max_element(s.ms.begin(), s.ms.end()), median(s.cpuMs), median(s.rssKb) / 1024.0,
                 *std::max_element(s.rssKb.begin(), s.rssKb.end()) / 1024.0);
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: startup-driver [--pairs N] [--warmup N] PROGRAM FLOOR\n");
+    std::fprintf(stderr, "usage: startup-driver [--rounds N] [--warmup N] PROGRAM [PROGRAM...] FLOOR\n");
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    int pairs = 15, warmup = 2;
+    int rounds = 15, warmup = 2;
     std::vector<const char*> programs;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if ((a == "--pairs" || a == "--warmup") && i + 1 < argc) (a == "--pairs" ? pairs : warmup) = std::atoi(argv[++i]);
+        if ((a == "--rounds" || a == "--pairs" || a == "--warmup") && i + 1 < argc) (a == "--warmup" ? warmup : rounds) = std::atoi(argv[++i]);
         else if (a.rfind("--", 0) == 0) return usage();
         else programs.push_back(argv[i]);
     }
-    if (programs.size() != 2 || pairs < 1 || warmup < 0) return usage();
+    if (programs.size() < 2 || rounds < 1 || warmup < 0) return usage();
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "startup-driver: DISPLAY is not set\n");
         return 2;
@@ -131,27 +132,32 @@ int main(int argc, char** argv) {
     setenv("TELVARIN_STARTUP_MARKER", "1", 1);
     signal(SIGPIPE, SIG_IGN);
 
-    Series program, floor;
-    for (int i = 0; i < warmup + pairs; ++i) {
-        Run a, b;
-        std::string why;
-        // Alternate which one goes first, so that neither always follows the other.
-        const bool programFirst = i % 2 == 0;
-        for (int k = 0; k < 2; ++k) {
-            const bool isProgram = (k == 0) == programFirst;
-            if (!runOnce(programs[isProgram ? 0 : 1], isProgram ? a : b, why)) {
-                std::fprintf(stderr, "startup-driver: %s: %s\n", programs[isProgram ? 0 : 1], why.c_str());
+    const size_t n = programs.size();
+    std::vector<Series> series(n);
+    for (int i = 0; i < warmup + rounds; ++i) {
+        std::vector<Run> runs(n);
+        for (size_t k = 0; k < n; ++k) {
+            // Rotate the order, so that none always follows the same one.
+            const size_t p = (k + size_t(i)) % n;
+            std::string why;
+            if (!runOnce(programs[p], runs[p], why)) {
+                std::fprintf(stderr, "startup-driver: %s: %s\n", programs[p], why.c_str());
                 return 1;
             }
         }
         if (i < warmup) continue;
-        program.add(a);
-        floor.add(b);
-        std::printf("pair %2d  program %7.1f ms  floor %6.1f ms\n", i - warmup + 1, a.ms, b.ms);
+        std::printf("round %2d ", i - warmup + 1);
+        for (size_t p = 0; p < n; ++p) {
+            series[p].add(runs[p]);
+            std::printf(" %s %6.1f ms", p + 1 == n ? "floor" : "program", runs[p].ms);
+        }
+        std::printf("\n");
     }
-    std::printf("exec -> first paint of the window, %d pairs (after %d warm-up pairs):\n", pairs, warmup);
-    print("program", program);
-    print("floor", floor);
-    std::printf("ratio      %.2fx the floor (medians)\n", median(program.ms) / median(floor.ms));
+    std::printf("exec -> first paint of the window, %d rounds (after %d warm-up rounds):\n", rounds, warmup);
+    const double floorMs = median(series.back().ms);
+    for (size_t p = 0; p < n; ++p) {
+        print(p + 1 == n ? "floor" : "program", programs[p], series[p]);
+        if (p + 1 < n) std::printf("%-10s %.2fx the floor (medians)\n", "ratio", median(series[p].ms) / floorMs);
+    }
     return 0;
 }
