@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int timeoutMs = 20000;
+constexpr int timeoutMs = 10000;
 
 double nowMs() {
     timespec t;
@@ -134,13 +134,21 @@ int main(int argc, char** argv) {
 
     const size_t n = programs.size();
     std::vector<Series> series(n);
+    int retried = 0;
     for (int i = 0; i < warmup + rounds; ++i) {
         std::vector<Run> runs(n);
         for (size_t k = 0; k < n; ++k) {
             // Rotate the order, so that none always follows the same one.
             const size_t p = (k + size_t(i)) % n;
             std::string why;
-            if (!runOnce(programs[p], runs[p], why)) {
+            bool ok = runOnce(programs[p], runs[p], why);
+            // A program that ends at once (the X server refused a connection under load) gets
+            // two more tries; one that waits without a marker (an error box) does not.
+            for (int retry = 0; !ok && retry < 2 && why.rfind("ended", 0) == 0; ++retry) {
+                ++retried;
+                ok = runOnce(programs[p], runs[p], why);
+            }
+            if (!ok) {
                 std::fprintf(stderr, "startup-driver: %s: %s\n", programs[p], why.c_str());
                 return 1;
             }
@@ -153,7 +161,8 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
-    std::printf("exec -> first paint of the window, %d rounds (after %d warm-up rounds):\n", rounds, warmup);
+    std::printf("exec -> first paint of the window, %d rounds (after %d warm-up rounds%s):\n", rounds, warmup,
+                retried ? (", " + std::to_string(retried) + " runs started again").c_str() : "");
     const double floorMs = median(series.back().ms);
     for (size_t p = 0; p < n; ++p) {
         print(p + 1 == n ? "floor" : "program", programs[p], series[p]);
