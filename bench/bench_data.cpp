@@ -98,6 +98,21 @@ void search(benchmark::State& state, const QString& text) {
     if (q.recordCount() != 1) state.SkipWithError("the search did not find one row");
 }
 
+void setUpPage(data::PageConnection& c1) {
+    c1.setDatabase(pageFile);
+    c1.setSpecificOption(QStringLiteral("EncryptionAlgorithm"), QStringLiteral("leAES256"));
+    c1.setSpecificOption(QStringLiteral("EncryptionKey"), data::pageKey());
+}
+
+// A fresh connection to the first page row: key derivation, connect, one statement.
+void firstPageRow(benchmark::State& state) {
+    for (auto _ : state) {
+        data::PageConnection c1;
+        setUpPage(c1);
+        benchmark::DoNotOptimize(c1.execute(lookup::sql::pageRow, {QStringLiteral("1")}));
+    }
+}
+
 void entryLoad(benchmark::State& state) {
     data::PageConnection c1;
     c1.setDatabase(pageFile);
@@ -143,6 +158,7 @@ int main(int argc, char** argv) {
     median(benchmark::RegisterBenchmark("list/every_character", listEveryCharacter));
     median(benchmark::RegisterBenchmark("search/by_character", search, QStringLiteral("丁")));
     median(benchmark::RegisterBenchmark("search/by_code", search, QStringLiteral("2A6D6")));
+    median(benchmark::RegisterBenchmark("page/first_row", firstPageRow));
     median(benchmark::RegisterBenchmark("entry/load", entryLoad));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

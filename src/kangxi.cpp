@@ -68,6 +68,7 @@ void TForm2::setUpPageConnection() {
     c1->setDatabase(QStringLiteral("kangxi.dbx"));
     c1->setSpecificOption(QStringLiteral("SQLite.Direct"), QStringLiteral("True"));
     c1->setSpecificOption(QStringLiteral("SQLite.UseUnicode"), QStringLiteral("True"));
+    c1->setRequiredTable(lookup::sql::pageTable, lookup::sql::pageColumns);
 }
 
 // The entry view: the entry text under the frame caption, and the two page labels below it.

@@ -3,8 +3,16 @@
 #include "data/db_error.h"
 #include "data/sqlite_exec.h"
 
+#include "data/page_vfs.h"
+
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace data {
 
@@ -35,15 +43,19 @@ const Declared* findDeclared(const QString& name) {
 bool isTrue(const QString& v) { return v.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0; }
 
 const QString keyName = QStringLiteral("EncryptionKey");
+
+// The engine's message, except that a file the key does not open is reported as it always has
+// been (the system's SQLite says only "file is not a database").
+[[noreturn]] void throwEngineError(sqlite3* db) {
+    if (db && sqlite3_errcode(db) == SQLITE_NOTADB) throw DbError(QStringLiteral("file is encrypted or is not a database"));
+    detail::throwEngineError(db);
+}
 const QString masked = QStringLiteral("********");
 
 } // namespace
 
 PageConnection::PageConnection() = default;
-
-PageConnection::~PageConnection() {
-    if (db_) sqlite3_close(db_);
-}
+PageConnection::~PageConnection() = default;
 
 void PageConnection::setProviderName(const QString& name) {
     if (name.compare(QLatin1String("SQLite"), Qt::CaseInsensitive) != 0)
@@ -100,15 +112,53 @@ QStringList PageConnection::specificOptions() const {
     return out;
 }
 
+void PageConnection::setRequiredTable(const QString& table, const QStringList& columns) {
+    requiredTable_ = table;
+    requiredColumns_ = columns;
+}
+
 bool PageConnection::connected() const { return db_ != nullptr; }
+
+bool PageConnection::encrypted() const {
+    return specificOption(QStringLiteral("EncryptionAlgorithm")).compare(QLatin1String("leAES256"), Qt::CaseInsensitive) == 0;
+}
+
+void PageConnection::deriveKey() {
+    if (!encrypted()) return;
+    const QByteArray keyText = specificOption(keyName).toUtf8();
+    if (keyText.isEmpty()) throw DbError(QStringLiteral("No encryption key is set"));
+    const int fd = ::open(QFile::encodeName(database_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        if (errno == ENOENT) throw DbError(QStringLiteral("Database \"%1\" does not exist").arg(database_));
+        throw DbError(QStringLiteral("unable to open database file"));
+    }
+    struct stat st;
+    unsigned char salt[page::saltSize];
+    ssize_t got = -1;
+    const bool statOk = fstat(fd, &st) == 0;
+    if (statOk && S_ISREG(st.st_mode)) {
+        do got = pread(fd, salt, sizeof salt, 0);
+        while (got < 0 && errno == EINTR);
+    }
+    ::close(fd);
+    // The messages the engine gives for the same files when it opens them itself.
+    if (!statOk || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) throw DbError(QStringLiteral("unable to open database file"));
+    if (S_ISDIR(st.st_mode) || got < 0) throw DbError(QStringLiteral("disk I/O error"));
+    emptyFile_ = got == 0;
+    if (emptyFile_) return;  // an empty database: nothing to decrypt
+    if (got < page::saltSize) throw DbError(QStringLiteral("file is encrypted or is not a database"));
+    if (key_ && keyFrom_ == keyText && std::equal(salt, salt + page::saltSize, key_->salt.begin())) return;
+    key_.reset();
+    key_ = page::deriveKey(keyText, salt);
+    keyFrom_ = keyText;
+}
 
 void PageConnection::connect() {
     if (db_) return;
     if (database_.isEmpty()) throw DbError(QStringLiteral("No database is named"));
 
     const QString algorithm = specificOption(QStringLiteral("EncryptionAlgorithm"));
-    const bool encrypted = algorithm.compare(QLatin1String("leAES256"), Qt::CaseInsensitive) == 0;
-    if (!encrypted && algorithm.compare(QLatin1String("leDefault"), Qt::CaseInsensitive) != 0)
+    if (!encrypted() && algorithm.compare(QLatin1String("leDefault"), Qt::CaseInsensitive) != 0)
         throw DbError(QStringLiteral("Encryption algorithm \"%1\" is not supported").arg(algorithm));
     if (isTrue(specificOption(QStringLiteral("ForceCreateDatabase"))))
         throw DbError(QStringLiteral("This connection only reads: it cannot create a database"));
@@ -116,38 +166,122 @@ void PageConnection::connect() {
     const int busyTimeout = specificOption(QStringLiteral("BusyTimeout")).toInt(&timeoutOk);
     if (!timeoutOk || busyTimeout < 0)
         throw DbError(QStringLiteral("BusyTimeout must be a whole number of milliseconds"));
+    // The file never changes under us and takes no locks: the busy timeout has nothing to wait for.
 
-    // Read-only opening never creates the file; check first for the clearer message.
     if (!QFileInfo::exists(database_))
         throw DbError(QStringLiteral("Database \"%1\" does not exist").arg(database_));
-
-    detail::prepareEngine();
-    sqlite3* db = nullptr;
-    const QByteArray path = QFileInfo(database_).absoluteFilePath().toUtf8();
-    int rc = sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    auto fail = [&db]() {
-        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        throw DbError(message);
-    };
-    if (rc != SQLITE_OK) fail();
-    if (encrypted) {
-        const QByteArray key = specificOption(keyName).toUtf8();
-        if (key.isEmpty()) {
-            sqlite3_close(db);
-            throw DbError(QStringLiteral("No encryption key is set"));
-        }
-        if (sqlite3_key(db, key.constData(), key.size()) != SQLITE_OK) fail();
+    deriveKey();
+    try {
+        open();
+        checkSchema();
+    } catch (...) {
+        close();
+        throw;
     }
-    if (busyTimeout > 0) sqlite3_busy_timeout(db, busyTimeout);
-    // The key is only tried when a page is read: read the schema now, so a wrong key fails here.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) fail();
-    db_ = db;
+}
+
+void PageConnection::close() {
+    db_.reset();
+    vfs_.reset();
+}
+
+void PageConnection::open() {
+    detail::prepareEngine();
+    watch_ = {std::chrono::steady_clock::now() + statementTimeLimit, false};
+    vfs_ = std::make_unique<page::Vfs>(encrypted() && !emptyFile_ ? key_ : std::nullopt);
+    sqlite3* raw = nullptr;
+    const QByteArray path = QFile::encodeName(QFileInfo(database_).absoluteFilePath());
+    const int rc = sqlite3_open_v2(path.constData(), &raw, SQLITE_OPEN_READONLY, vfs_->name());
+    db_.reset(raw);
+    if (rc != SQLITE_OK) throwEngineError(raw);
+    sqlite3* db = raw;
+
+    // The file's schema is not ours: nothing in it may run with more than the plainest rights.
+    const int settings[][2] = {
+        {SQLITE_DBCONFIG_DEFENSIVE, 1},           {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+        {SQLITE_DBCONFIG_ENABLE_VIEW, 0},         {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0},
+        {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0}, {SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0},
+        {SQLITE_DBCONFIG_DQS_DDL, 0},             {SQLITE_DBCONFIG_DQS_DML, 0},
+    };
+    for (const auto& [option, value] : settings)
+        if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK) throwEngineError(db);
+    // The page table's values are short texts and numbers; its statements are short.
+    const int limits[][2] = {
+        {SQLITE_LIMIT_LENGTH, 1000000},  {SQLITE_LIMIT_SQL_LENGTH, 100000}, {SQLITE_LIMIT_COLUMN, 100},
+        {SQLITE_LIMIT_EXPR_DEPTH, 100},  {SQLITE_LIMIT_COMPOUND_SELECT, 10}, {SQLITE_LIMIT_VDBE_OP, 25000},
+        {SQLITE_LIMIT_FUNCTION_ARG, 8},  {SQLITE_LIMIT_ATTACHED, 0},        {SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100},
+        {SQLITE_LIMIT_VARIABLE_NUMBER, 10}, {SQLITE_LIMIT_TRIGGER_DEPTH, 1}, {SQLITE_LIMIT_WORKER_THREADS, 0},
+    };
+    for (const auto& [limit, value] : limits) sqlite3_limit(db, limit, value);
+    sqlite3_progress_handler(
+        db, 1000,
+        [](void* context) -> int {
+            auto* watch = static_cast<Watch*>(context);
+            if (std::chrono::steady_clock::now() < watch->deadline) return 0;
+            watch->stopped = true;
+            return 1;
+        },
+        &watch_);
+    for (const char* pragma : {"PRAGMA query_only=1", "PRAGMA cell_size_check=1", "PRAGMA mmap_size=0",
+                               "PRAGMA temp_store=MEMORY"})
+        if (sqlite3_exec(db, pragma, nullptr, nullptr, nullptr) != SQLITE_OK) throwEngineError(db);
+}
+
+[[noreturn]] void PageConnection::refuse(const QString& why) const {
+    throw DbError(QStringLiteral("Database \"%1\" cannot be read: %2").arg(database_, why));
+}
+
+ResultSet PageConnection::run(const QString& sql, const std::vector<QString>& params) {
+    watch_ = {std::chrono::steady_clock::now() + statementTimeLimit, false};
+    try {
+        return detail::runStatement(db_.get(), sql, params);
+    } catch (const DbError&) {
+        if (watch_.stopped)
+            refuse(QStringLiteral("a statement ran longer than %1 ms and was stopped").arg(statementTimeLimit.count()));
+        if (sqlite3_errcode(db_.get()) == SQLITE_NOTADB) throwEngineError(db_.get());
+        throw;
+    }
+}
+
+void PageConnection::checkSchema() {
+    // Reading the schema is the first read of the file: a wrong key, a foreign file and a folder
+    // fail here with the engine's own message; other failures name the file.
+    auto query = [this](const QString& sql, const std::vector<QString>& params) {
+        try {
+            return run(sql, params);
+        } catch (const DbError& e) {
+            const int code = sqlite3_errcode(db_.get());
+            if (watch_.stopped || code == SQLITE_NOTADB || code == SQLITE_IOERR || code == SQLITE_CANTOPEN) throw;
+            refuse(e.message());
+        }
+    };
+    for (const auto& row : query(QStringLiteral("SELECT type, name FROM sqlite_schema"), {}).rows)
+        if (row[0] != QLatin1String("table") && row[0] != QLatin1String("index"))
+            refuse(QStringLiteral("it holds the %1 \"%2\"").arg(row[0], row[1]));
+
+    const ResultSet tables = query(QStringLiteral("SELECT name, type FROM pragma_table_list WHERE schema='main'"), {});
+    for (const auto& row : tables.rows)
+        if (row[1] != QLatin1String("table") && row[1] != QLatin1String("shadow"))
+            refuse(QStringLiteral("it holds the %1 table \"%2\"").arg(row[1], row[0]));
+    // A missing required table is left to the statements: they fail with the engine's message.
+    for (const auto& row : tables.rows) {
+        const ResultSet columns = query(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), {row[0]});
+        for (const auto& column : columns.rows)
+            if (column[1] != QLatin1String("0"))
+                refuse(QStringLiteral("the column \"%1\" of table \"%2\" is generated").arg(column[0], row[0]));
+        if (row[0].compare(requiredTable_, Qt::CaseInsensitive) != 0) continue;
+        for (const QString& wanted : requiredColumns_) {
+            const bool found = std::any_of(columns.rows.begin(), columns.rows.end(), [&](const std::vector<QString>& c) {
+                return c[0].compare(wanted, Qt::CaseInsensitive) == 0;
+            });
+            if (!found) refuse(QStringLiteral("table \"%1\" has no column \"%2\"").arg(row[0], wanted));
+        }
+    }
 }
 
 ResultSet PageConnection::execute(const QString& sql, const std::vector<QString>& params) {
     connect();
-    return detail::runStatement(db_, sql, params);
+    return run(sql, params);
 }
 
 } // namespace data

@@ -1,19 +1,31 @@
 #pragma once
 #include "data/connection.h"
+#include "data/page_codec.h"
+#include "data/sqlite_handle.h"
 
 #include <QString>
 #include <QStringList>
-
-struct sqlite3;
+#include <chrono>
+#include <memory>
+#include <optional>
 
 namespace data {
 
-// Stand-in for the encrypting SQLite provider: SQLCipher, opened read-only, never created.
+namespace page {
+class Vfs;
+}
+
+// The page database: an SQLite file whose pages are encrypted (see page_codec.h), read through
+// our own file layer beneath the system's SQLite. Opened read-only and never created. The file
+// is treated as hostile: SQLite's defensive settings, untrusted schema, query-only, tight limits,
+// its schema checked before the first statement, and every statement stopped after a time limit.
 // Options are set by name; names the provider does not declare are an error.
 class PageConnection : public Connection {
 public:
     PageConnection();
     ~PageConnection() override;
+    PageConnection(const PageConnection&) = delete;
+    PageConnection& operator=(const PageConnection&) = delete;
 
     void setProviderName(const QString& name);    // "SQLite"
     void setDatabase(const QString& file);        // "kangxi.dbx": bare name, current folder
@@ -21,7 +33,7 @@ public:
 
     // SpecificOptions: entries "SQLite.<Name>=<value>"; a name without prefix is filed under
     // the provider, names match without regard to case. Declared: Direct, UseUnicode,
-    // EncryptionAlgorithm (leDefault: no key; leAES256: SQLCipher's AES-256), EncryptionKey,
+    // EncryptionAlgorithm (leDefault: no key; leAES256: the page file's AES-256), EncryptionKey,
     // ForceCreateDatabase (True is refused at the connect: nothing is ever created), ReadOnly
     // (always read-only), BusyTimeout (ms), ClientLibrary (unused: the engine is built in).
     // Throws DbError for an undeclared name or another provider's prefix.
@@ -29,15 +41,48 @@ public:
     QString specificOption(const QString& name) const;  // the value set, or the default
     QStringList specificOptions() const;          // the entries, the key masked as "********"
 
+    // The table the caller's statements read, and the columns they read of it. The connect
+    // refuses a file where it is not an ordinary table holding them (it may be missing: the
+    // statement then fails as the engine says). Whatever is set, the file may hold only
+    // ordinary tables and indexes besides, and no generated columns.
+    void setRequiredTable(const QString& table, const QStringList& columns);
+
+    // The slow step of connecting (tens of milliseconds): reads the file's salt and derives
+    // the page key from the key setting. The connect runs it when needed; a key already
+    // derived for the same salt and key setting is kept, also across close() and failed
+    // connects. Throws DbError as the connect would.
+    void deriveKey();
+
+    // How long one statement on the file may run before it is stopped with an error.
+    static constexpr std::chrono::milliseconds statementTimeLimit{1000};
+
     bool connected() const override;
     void connect() override;
+    void close();
     ResultSet execute(const QString& sql, const std::vector<QString>& params) override;
 
 private:
+    struct Watch {
+        std::chrono::steady_clock::time_point deadline;
+        bool stopped = false;
+    };
+    bool encrypted() const;
+    void open();
+    void checkSchema();
+    ResultSet run(const QString& sql, const std::vector<QString>& params);
+    [[noreturn]] void refuse(const QString& why) const;
+
     QString provider_ = QStringLiteral("SQLite");
     QString database_;
     QStringList options_;
-    sqlite3* db_ = nullptr;
+    QString requiredTable_;
+    QStringList requiredColumns_;
+    std::optional<page::Key> key_;
+    QByteArray keyFrom_;  // the key setting key_ was derived from
+    bool emptyFile_ = false;
+    Watch watch_;
+    std::unique_ptr<page::Vfs> vfs_;  // outlives db_
+    SqliteHandle db_;
 };
 
 } // namespace data

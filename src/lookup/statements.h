@@ -3,6 +3,7 @@
 // each inserted value (search text, button caption, character number) is a bound '?' in place
 // of the literal, so that a quote in it cannot change the statement.
 #include <QString>
+#include <QStringList>
 
 namespace lookup::sql {
 
@@ -15,6 +16,9 @@ inline const QString search = QStringLiteral(
 // Entry row (Jet) and page row (page database), by character number.
 inline const QString entryRow = QStringLiteral("select TOP 1 * from kangxi where id=?");
 inline const QString pageRow = QStringLiteral("select * from kangxi where id=? limit 1");
+// The page database's table that the page row reads, and the columns read of it.
+inline const QString pageTable = QStringLiteral("kangxi");
+inline const QStringList pageColumns{QStringLiteral("id"), QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("d")};
 // Radical table, and the characters of a radical or a syllable (caption bound).
 inline const QString radicalTable = QStringLiteral("select * from kxbs order by bhs asc ");
 inline const QString radicalPick = QStringLiteral("select id as ID,zi as 汉字 from kangxi where bs=? order by ID asc");

@@ -2,6 +2,10 @@
 
 #include "kangxi_data/error.h"
 
+#include "data/page_codec.h"
+#include "data/sqlite_handle.h"
+
+#include <QFile>
 #include <sqlite3.h>
 #include <string>
 
@@ -11,25 +15,35 @@ namespace {
 
 jet::Cell text(const QString& s) { return jet::Cell::of(s.toStdU16String()); }
 
+// A database in memory, written out as one image.
 class Sqlite {
 public:
-    explicit Sqlite(const QString& path) : path_(path.toStdString()) {
-        if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-            SQLITE_OK)
-            fail();
+    explicit Sqlite(const QString& path) : path_(QFile::encodeName(path).toStdString()) {
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        db_.reset(db);
+        if (rc != SQLITE_OK) fail();
     }
-    ~Sqlite() { sqlite3_close(db_); }
-    sqlite3* db() const { return db_; }
+    sqlite3* db() const { return db_.get(); }
     void exec(const char* sql) {
-        if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+        if (sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
+    }
+    QByteArray image() {
+        sqlite3_int64 size = 0;
+        unsigned char* bytes = sqlite3_serialize(db(), "main", &size, 0);
+        if (!bytes) fail();
+        QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(size));
+        sqlite3_free(bytes);
+        return out;
     }
     [[noreturn]] void fail() const {
-        throw Error(path_ + ": " + (db_ ? sqlite3_errmsg(db_) : "cannot open"));
+        throw Error(path_ + ": " + (db_ ? sqlite3_errmsg(db()) : "cannot open"));
     }
+    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
-    sqlite3* db_ = nullptr;
+    data::SqliteHandle db_;
 };
 
 } // namespace
@@ -65,9 +79,10 @@ std::vector<jet::Table> jetTables(const std::vector<CharRow>& kangxi, const std:
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key) {
     Sqlite db(path);
     if (!key.isEmpty()) {
-        const QByteArray k = key.toUtf8();
-        // The key goes first: it decides how every page of the new file is written.
-        if (sqlite3_key(db.db(), k.constData(), int(k.size())) != SQLITE_OK) db.fail();
+        // The encrypted format's page size, with room at each page's end for its IV and HMAC.
+        db.exec("PRAGMA page_size=1024");
+        int reserve = data::page::reserved;
+        if (sqlite3_file_control(db.db(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK) db.fail();
     }
     db.exec("CREATE TABLE kangxi (id INTEGER PRIMARY KEY, a TEXT NOT NULL, b TEXT NOT NULL, d TEXT NOT NULL)");
     db.exec("BEGIN");
@@ -89,6 +104,12 @@ void writePageFile(const QString& path, const std::vector<PageRow>& rows, const 
     }
     sqlite3_finalize(st);
     db.exec("COMMIT");
+
+    QByteArray image = db.image();
+    if (!key.isEmpty()) image = data::page::encryptImage(data::page::newKey(key.toUtf8()), image);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly) || f.write(image) != image.size() || !f.flush())
+        throw Error(db.path() + ": cannot write (" + f.errorString().toStdString() + ")");
 }
 
 } // namespace kxdata

@@ -32,9 +32,10 @@ struct PageRow {         // one row of the page file's table kangxi: "75.03", "2
 std::vector<jet::Table> jetTables(const std::vector<CharRow>& kangxi, const std::vector<RadicalRow>& kxbs,
                                   const std::vector<PyRow>& py);
 
-// Creates an SQLite file at path (which must not hold a database yet) with the page table
+// Creates the file path (which must not exist yet) holding an SQLite database with the page table
 // kangxi (id INTEGER PRIMARY KEY, a, b, d TEXT NOT NULL: as numbers "05" would lose its zero),
-// encrypted with SQLCipher's AES-256 under key, or plain when key is empty. Throws Error.
+// encrypted in the page file's format under key (data/page_codec.h), or plain when key is empty.
+// Throws Error.
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key);
 
 } // namespace kxdata

@@ -1,0 +1,107 @@
+#include "data/page_codec.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+
+namespace data::page {
+
+namespace {
+
+constexpr int kdfRounds = 64000;
+constexpr int hmacKdfRounds = 2;
+constexpr int ivSize = 16;
+constexpr int hmacSize = 20;
+constexpr unsigned char sqliteHeader[saltSize] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                                  'o', 'r', 'm', 'a', 't', ' ', '3', 0};
+
+// Page 1's salt is not encrypted: its encrypted part starts after it.
+int firstByte(std::uint32_t pgno) { return pgno == 1 ? saltSize : 0; }
+constexpr int ivOffset = pageSize - reserved;
+
+void pbkdf2(const unsigned char* pass, size_t passLen, const unsigned char* salt, int rounds, unsigned char* out) {
+    if (PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(pass), int(passLen), salt, saltSize, rounds, 32, out) != 1)
+        throw std::runtime_error("key derivation failed");
+}
+
+// HMAC-SHA1 over the encrypted bytes and the IV (adjacent in the page), then the page number.
+void pageHmac(const Key& key, std::uint32_t pgno, const unsigned char* page, unsigned char* out) {
+    const int from = firstByte(pgno);
+    unsigned char buf[pageSize + 4];
+    const size_t n = size_t(ivOffset + ivSize - from);
+    std::memcpy(buf, page + from, n);
+    for (int i = 0; i < 4; ++i) buf[n + size_t(i)] = static_cast<unsigned char>(pgno >> (8 * i));
+    unsigned int len = 0;
+    if (!HMAC(EVP_sha1(), key.hmac.data(), int(key.hmac.size()), buf, n + 4, out, &len) || len != hmacSize)
+        throw std::runtime_error("HMAC failed");
+}
+
+using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+void aes(bool encrypt, const Key& key, const unsigned char* iv, const unsigned char* in, int n, unsigned char* out) {
+    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    int len = 0, tail = 0;
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.cipher.data(), iv, encrypt ? 1 : 0) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 || EVP_CipherUpdate(ctx.get(), out, &len, in, n) != 1 ||
+        EVP_CipherFinal_ex(ctx.get(), out + len, &tail) != 1 || len + tail != n)
+        throw std::runtime_error("AES failed");
+}
+
+} // namespace
+
+Key deriveKey(QByteArrayView keyText, const unsigned char* salt) {
+    Key key;
+    std::memcpy(key.salt.data(), salt, saltSize);
+    pbkdf2(reinterpret_cast<const unsigned char*>(keyText.data()), size_t(keyText.size()), salt, kdfRounds,
+           key.cipher.data());
+    unsigned char hmacSalt[saltSize];
+    for (int i = 0; i < saltSize; ++i) hmacSalt[i] = salt[i] ^ 0x3a;
+    pbkdf2(key.cipher.data(), key.cipher.size(), hmacSalt, hmacKdfRounds, key.hmac.data());
+    return key;
+}
+
+Key newKey(QByteArrayView keyText) {
+    unsigned char salt[saltSize];
+    if (RAND_bytes(salt, saltSize) != 1) throw std::runtime_error("no random bytes for the salt");
+    return deriveKey(keyText, salt);
+}
+
+bool decryptPage(const Key& key, std::uint32_t pgno, const unsigned char* in, unsigned char* out) {
+    unsigned char mac[hmacSize];
+    pageHmac(key, pgno, in, mac);
+    if (CRYPTO_memcmp(mac, in + ivOffset + ivSize, hmacSize) != 0) return false;
+    const int from = firstByte(pgno);
+    aes(false, key, in + ivOffset, in + from, ivOffset - from, out + from);
+    if (pgno == 1) std::memcpy(out, sqliteHeader, saltSize);
+    std::memcpy(out + ivOffset, in + ivOffset, reserved);
+    return true;
+}
+
+void encryptPage(const Key& key, std::uint32_t pgno, const unsigned char* in, unsigned char* out) {
+    // IV, HMAC and pad start random; the HMAC then takes its place.
+    if (RAND_bytes(out + ivOffset, reserved) != 1) throw std::runtime_error("no random bytes for the IV");
+    const int from = firstByte(pgno);
+    aes(true, key, out + ivOffset, in + from, ivOffset - from, out + from);
+    if (pgno == 1) std::memcpy(out, key.salt.data(), saltSize);
+    pageHmac(key, pgno, out, out + ivOffset + ivSize);
+}
+
+QByteArray encryptImage(const Key& key, QByteArrayView plain) {
+    const qsizetype pages = (plain.size() + pageSize - 1) / pageSize;
+    QByteArray out(pages * pageSize, Qt::Uninitialized);
+    unsigned char page[pageSize];
+    for (qsizetype i = 0; i < pages; ++i) {
+        const qsizetype n = std::min<qsizetype>(pageSize, plain.size() - i * pageSize);
+        std::memcpy(page, plain.data() + i * pageSize, size_t(n));
+        std::memset(page + n, 0, size_t(pageSize - n));
+        encryptPage(key, std::uint32_t(i + 1), page, reinterpret_cast<unsigned char*>(out.data()) + i * pageSize);
+    }
+    return out;
+}
+
+} // namespace data::page

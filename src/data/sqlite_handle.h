@@ -1,0 +1,13 @@
+#pragma once
+// Owning handles for SQLite objects: closed once, by their owner.
+#include <memory>
+#include <sqlite3.h>
+
+namespace data {
+
+struct SqliteClose {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
+
+} // namespace data
