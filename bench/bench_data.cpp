@@ -1,7 +1,9 @@
 // The data layer on the full sample set: connecting the Jet file against a bare libmdb scan of
 // the same tables (the floor, measured in the same run), listing every character, searching by
-// character and by code, and one entry load (entry row plus page row).
+// character and by code, the page file (key derivation, connecting with the key kept, decrypting
+// every page, a fresh connection to its first row) and one entry load (entry row plus page row).
 #include "data/jet_connection.h"
+#include "data/page_codec.h"
 #include "data/page_connection.h"
 #include "data/query.h"
 #include "data/settings.h"
@@ -104,11 +106,55 @@ void setUpPage(data::PageConnection& c1) {
     c1.setSpecificOption(QStringLiteral("EncryptionKey"), data::pageKey());
 }
 
+// The page key from the key setting and the sample file's salt.
+void deriveKey(benchmark::State& state) {
+    QFile f(pageFile);
+    if (!f.open(QIODevice::ReadOnly)) return state.SkipWithError("no page file");
+    const QByteArray salt = f.read(data::page::saltSize);
+    const QByteArray key = data::pageKey().toUtf8();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(data::page::deriveKey(key, reinterpret_cast<const unsigned char*>(salt.constData())));
+}
+
+// Connecting with the key already derived: opening, the settings and the schema check.
+void connectWithKeptKey(benchmark::State& state) {
+    data::PageConnection c1;
+    setUpPage(c1);
+    c1.setRequiredTable(lookup::sql::pageTable, lookup::sql::pageColumns);
+    c1.connect();
+    for (auto _ : state) {
+        c1.close();
+        c1.connect();
+    }
+}
+
+// What a decrypted image would cost on top of the key: every page of the file checked and decrypted.
+void decryptWholeFile(benchmark::State& state) {
+    QFile f(pageFile);
+    if (!f.open(QIODevice::ReadOnly)) return state.SkipWithError("no page file");
+    const QByteArray file = f.readAll();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(file.constData());
+    const data::page::Key key = data::page::deriveKey(data::pageKey().toUtf8(), bytes);
+    QByteArray image(file.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        QFile again(pageFile);
+        again.open(QIODevice::ReadOnly);
+        const QByteArray read = again.readAll();
+        const auto* in = reinterpret_cast<const unsigned char*>(read.constData());
+        auto* out = reinterpret_cast<unsigned char*>(image.data());
+        for (qsizetype p = 0; p < read.size() / data::page::pageSize; ++p)
+            if (!data::page::decryptPage(key, std::uint32_t(p + 1), in + p * data::page::pageSize, out + p * data::page::pageSize))
+                return state.SkipWithError("a page did not decrypt");
+    }
+    state.counters["pages"] = double(file.size() / data::page::pageSize);
+}
+
 // A fresh connection to the first page row: key derivation, connect, one statement.
 void firstPageRow(benchmark::State& state) {
     for (auto _ : state) {
         data::PageConnection c1;
         setUpPage(c1);
+        c1.setRequiredTable(lookup::sql::pageTable, lookup::sql::pageColumns);
         benchmark::DoNotOptimize(c1.execute(lookup::sql::pageRow, {QStringLiteral("1")}));
     }
 }
@@ -158,6 +204,9 @@ int main(int argc, char** argv) {
     median(benchmark::RegisterBenchmark("list/every_character", listEveryCharacter));
     median(benchmark::RegisterBenchmark("search/by_character", search, QStringLiteral("丁")));
     median(benchmark::RegisterBenchmark("search/by_code", search, QStringLiteral("2A6D6")));
+    median(benchmark::RegisterBenchmark("page/derive_key", deriveKey));
+    median(benchmark::RegisterBenchmark("page/connect_key_kept", connectWithKeptKey));
+    median(benchmark::RegisterBenchmark("page/decrypt_whole_file", decryptWholeFile));
     median(benchmark::RegisterBenchmark("page/first_row", firstPageRow));
     median(benchmark::RegisterBenchmark("entry/load", entryLoad));
     benchmark::RunSpecifiedBenchmarks();

@@ -1,5 +1,7 @@
-// The page connection on real SQLCipher files: the options it declares, the right key, a wrong
-// key, a plain or foreign file, and a missing file (which it must not create); the settings.
+// The page connection on real encrypted page files: the options it declares, the right key, a
+// wrong key, a plain or foreign file, and a missing file (which it must not create); the files
+// checked both ways against an outside reader and writer of the format (the sqlcipher shell); the
+// settings.
 #include "data/db_error.h"
 #include "data/page_connection.h"
 #include "data/settings.h"
@@ -10,8 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using data::DbError;
 using data::PageConnection;
@@ -101,6 +105,82 @@ INSTANTIATE_TEST_SUITE_P(
         NotOurFile{"Text", [](const QString& p) { fixtures::writeBytes(p, QByteArray(4096, 'x')); }}),
     [](const ::testing::TestParamInfo<NotOurFile>& info) { return std::string(info.param.name); });
 
+// Files the engine opens but that hold no page table, or that cannot be read at all: the engine's
+// messages, at the moments it has always given them; a pipe or a folder never blocks the open.
+TEST_F(PageFiles, EmptyFileFolderAndPipe) {
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    {
+        fixtures::writeBytes(path, {});
+        PageConnection c1;
+        setUp(c1);
+        EXPECT_EQ(connectError(c1), QString());  // an empty file is an empty database
+        try {
+            c1.execute(lookup::sql::pageRow, {u"1"_qs});
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), u"no such table: kangxi"_qs);
+        }
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(u"kangxi.dbx"_qs));
+    {
+        PageConnection c1;
+        setUp(c1);
+        EXPECT_EQ(connectError(c1), u"disk I/O error"_qs);
+    }
+    ASSERT_TRUE(QDir(dir.path()).rmdir(u"kangxi.dbx"_qs));
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    for (const QString& algorithm : {u"leAES256"_qs, u"leDefault"_qs}) {
+        PageConnection c1;
+        setUp(c1);
+        c1.setSpecificOption(u"EncryptionAlgorithm"_qs, algorithm);
+        EXPECT_EQ(connectError(c1), u"unable to open database file"_qs);
+    }
+}
+
+// A page whose HMAC does not match never reaches the engine: the statements that need it fail,
+// every other statement goes on, and so does the connection.
+TEST_F(PageFiles, ADamagedLaterPageFailsOnlyTheStatementsThatReadIt) {
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    std::vector<fixtures::PageRow> rows;
+    for (int id = 1; id <= 2000; ++id) rows.push_back({id, u"75.01"_qs, u"1"_qs, u"01"_qs});
+    fixtures::writePageFile(path, rows, key);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 lastPage = f.size() - 1024;
+    ASSERT_GT(lastPage, 1024 * 10);
+    ASSERT_TRUE(f.seek(lastPage + 500));
+    f.write("\x01");  // one byte, in the last page's encrypted part
+    f.close();
+
+    PageConnection c1;
+    setUp(c1);
+    EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"1"_qs}).rows.size(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        try {
+            c1.execute(u"select count(*) from kangxi where a <> ''"_qs, {});
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.message(), u"database disk image is malformed"_qs);
+        }
+        EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"2"_qs}).rows.size(), 1u);
+    }
+}
+
+// The key derived first on its own, as a worker may do it; a closed connection connects again.
+TEST_F(PageFiles, KeyDerivedFirstThenConnectsAndReconnects) {
+    fixtures::writePageFile(dir.file(u"kangxi.dbx"_qs), fixtures::smallPages(), key);
+    PageConnection c1;
+    setUp(c1);
+    c1.deriveKey();
+    EXPECT_FALSE(c1.connected());
+    EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"3"_qs}).rows.at(0).at(1), u"75.04"_qs);
+    c1.close();
+    EXPECT_FALSE(c1.connected());
+    EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"4"_qs}).rows.at(0).at(1), u"0"_qs);
+}
+
 TEST_F(PageFiles, WithoutEncryptionAPlainFileOpens) {
     fixtures::writePageFile(dir.file(u"kangxi.dbx"_qs), fixtures::smallPages(), QString());
     PageConnection c;
@@ -135,6 +215,69 @@ TEST_F(PageFiles, NothingIsWritten) {
     EXPECT_EQ(QFileInfo(path).lastModified(), stamp);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
               QStringList{u"kangxi.dbx"_qs});
+}
+
+// Runs the sqlcipher shell on file with script on its standard input; its standard output, or
+// "exit N: <standard error>" when it fails.
+QString sqlcipherShell(const QString& file, const QString& script) {
+    QProcess p;
+    p.start(u"sqlcipher"_qs, {u"-batch"_qs, file});
+    if (!p.waitForStarted(10000)) return u"the sqlcipher shell does not start (scripts/deps installs it)"_qs;
+    p.write(script.toUtf8());
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (p.exitCode() != 0 || !err.isEmpty()) return u"exit %1: %2"_qs.arg(p.exitCode()).arg(err);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Rows over many pages, one long enough to need overflow pages, and text beyond ASCII.
+std::vector<fixtures::PageRow> manyPages() {
+    std::vector<fixtures::PageRow> rows = fixtures::smallPages();
+    for (int id = 7; id <= 3000; ++id) rows.push_back({id, QString::number(id * 7) + u".0"_qs + QString::number(id % 9), QString::number(id % 13), u"0"_qs + QString::number(id % 8)});
+    rows.push_back({3001, QString(3000, u'7'), u"一𠀀"_qs, u"'quoted'|bar"_qs});
+    return rows;
+}
+
+QString asShellList(const std::vector<fixtures::PageRow>& rows) {
+    QString out;
+    for (const auto& r : rows) out += u"%1|%2|%3|%4\n"_qs.arg(r.id).arg(r.a, r.b, r.d);
+    return out;
+}
+
+const QString nonAsciiKey = u"Kirv2630418Tq-鍵"_qs;
+
+TEST_F(PageFiles, TheSqlcipherShellReadsOurFilesValueForValue) {
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    const std::vector<fixtures::PageRow> rows = manyPages();
+    for (const QString& k : {key, nonAsciiKey}) {
+        SCOPED_TRACE(k.toStdString());
+        fixtures::writePageFile(path, rows, k);
+        EXPECT_EQ(sqlcipherShell(path, u"PRAGMA key='%1';\nSELECT id, a, b, d FROM kangxi ORDER BY id;\n"_qs.arg(k)),
+                  asShellList(rows));
+        EXPECT_EQ(sqlcipherShell(path, u"PRAGMA key='%1';\nPRAGMA integrity_check;\n"_qs.arg(k)), u"ok\n"_qs);
+    }
+    EXPECT_TRUE(sqlcipherShell(path, u"PRAGMA key='%1x';\nSELECT count(*) FROM kangxi;\n"_qs.arg(nonAsciiKey))
+                    .contains(u"file is encrypted or is not a database"_qs));
+}
+
+TEST_F(PageFiles, OurCodecReadsFilesTheSqlcipherShellWrites) {
+    const std::vector<fixtures::PageRow> rows = manyPages();
+    QString script = u"PRAGMA key='%1';\nCREATE TABLE kangxi (id INTEGER PRIMARY KEY, a TEXT, b TEXT, d TEXT);\nBEGIN;\n"_qs.arg(nonAsciiKey);
+    auto quoted = [](QString v) { return u"'"_qs + v.replace(u"'"_qs, u"''"_qs) + u"'"_qs; };
+    for (const auto& r : rows)
+        script += u"INSERT INTO kangxi VALUES (%1, %2, %3, %4);\n"_qs.arg(r.id).arg(quoted(r.a), quoted(r.b), quoted(r.d));
+    script += u"COMMIT;\n"_qs;
+    ASSERT_EQ(sqlcipherShell(dir.file(u"kangxi.dbx"_qs), script), QString());
+
+    PageConnection c1;
+    setUp(c1, nonAsciiKey);
+    c1.setRequiredTable(lookup::sql::pageTable, lookup::sql::pageColumns);
+    const data::ResultSet all = c1.execute(u"select id, a, b, d from kangxi order by id"_qs, {});
+    ASSERT_EQ(all.rows.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(all.rows[i], (std::vector<QString>{QString::number(rows[i].id), rows[i].a, rows[i].b, rows[i].d})) << i;
+    EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"2"_qs}).rows.at(0).at(3), u"05"_qs);
 }
 
 TEST(PageOptions, AreFiledUnderTheProviderAndTheKeyIsNeverShown) {

@@ -2,7 +2,8 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/core_names.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <cstring>
@@ -31,22 +32,30 @@ void pbkdf2(const unsigned char* pass, size_t passLen, const unsigned char* salt
 
 // HMAC-SHA1 over the encrypted bytes and the IV (adjacent in the page), then the page number.
 void pageHmac(const Key& key, std::uint32_t pgno, const unsigned char* page, unsigned char* out) {
+    // Fetched once, one context per thread: the one-shot calls fetch the digest for every page.
+    static EVP_MAC* const mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    thread_local const std::unique_ptr<EVP_MAC_CTX, decltype(&EVP_MAC_CTX_free)> ctx(mac ? EVP_MAC_CTX_new(mac) : nullptr,
+                                                                                 &EVP_MAC_CTX_free);
+    char sha1[] = "SHA1";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, sha1, 0), OSSL_PARAM_construct_end()};
     const int from = firstByte(pgno);
-    unsigned char buf[pageSize + 4];
-    const size_t n = size_t(ivOffset + ivSize - from);
-    std::memcpy(buf, page + from, n);
-    for (int i = 0; i < 4; ++i) buf[n + size_t(i)] = static_cast<unsigned char>(pgno >> (8 * i));
-    unsigned int len = 0;
-    if (!HMAC(EVP_sha1(), key.hmac.data(), int(key.hmac.size()), buf, n + 4, out, &len) || len != hmacSize)
+    unsigned char number[4];
+    for (int i = 0; i < 4; ++i) number[i] = static_cast<unsigned char>(pgno >> (8 * i));
+    size_t len = 0;
+    if (!ctx || EVP_MAC_init(ctx.get(), key.hmac.data(), key.hmac.size(), params) != 1 ||
+        EVP_MAC_update(ctx.get(), page + from, size_t(ivOffset + ivSize - from)) != 1 ||
+        EVP_MAC_update(ctx.get(), number, sizeof number) != 1 || EVP_MAC_final(ctx.get(), out, &len, hmacSize) != 1 ||
+        len != hmacSize)
         throw std::runtime_error("HMAC failed");
 }
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
-
 void aes(bool encrypt, const Key& key, const unsigned char* iv, const unsigned char* in, int n, unsigned char* out) {
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    // One context per thread, set up anew for each page: cheaper than a new one each time.
+    thread_local const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
+                                                                                         &EVP_CIPHER_CTX_free);
+    static EVP_CIPHER* const cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
     int len = 0, tail = 0;
-    if (!ctx || EVP_CipherInit_ex(ctx.get(), EVP_aes_256_cbc(), nullptr, key.cipher.data(), iv, encrypt ? 1 : 0) != 1 ||
+    if (!ctx || EVP_CipherInit_ex(ctx.get(), cipher, nullptr, key.cipher.data(), iv, encrypt ? 1 : 0) != 1 ||
         EVP_CIPHER_CTX_set_padding(ctx.get(), 0) != 1 || EVP_CipherUpdate(ctx.get(), out, &len, in, n) != 1 ||
         EVP_CipherFinal_ex(ctx.get(), out + len, &tail) != 1 || len + tail != n)
         throw std::runtime_error("AES failed");

@@ -25,6 +25,7 @@ public:
         if (rc != SQLITE_OK) fail();
     }
     sqlite3* db() const { return db_.get(); }
+    void usePageLayout();
     void exec(const char* sql) {
         if (sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail();
     }
@@ -76,14 +77,23 @@ std::vector<jet::Table> jetTables(const std::vector<CharRow>& kangxi, const std:
     return tables;
 }
 
+void Sqlite::usePageLayout() {
+    // The encrypted format's page size, with room at each page's end for its IV and HMAC.
+    exec("PRAGMA page_size=1024");
+    int reserve = data::page::reserved;
+    if (sqlite3_file_control(db(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK) fail();
+}
+
+QByteArray pageImage(const QByteArray& sql) {
+    Sqlite db(QStringLiteral("(image)"));
+    db.usePageLayout();
+    db.exec(sql.constData());
+    return db.image();
+}
+
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key) {
     Sqlite db(path);
-    if (!key.isEmpty()) {
-        // The encrypted format's page size, with room at each page's end for its IV and HMAC.
-        db.exec("PRAGMA page_size=1024");
-        int reserve = data::page::reserved;
-        if (sqlite3_file_control(db.db(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve) != SQLITE_OK) db.fail();
-    }
+    if (!key.isEmpty()) db.usePageLayout();
     db.exec("CREATE TABLE kangxi (id INTEGER PRIMARY KEY, a TEXT NOT NULL, b TEXT NOT NULL, d TEXT NOT NULL)");
     db.exec("BEGIN");
     sqlite3_stmt* st = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The two database files' formats, in one place: the Jet tables kangxi, kxbs and py, and the
 // encrypted page file. The sample-data builder and the test fixtures both write through these.
+#include <QByteArray>
 #include <QString>
 #include <jet/jet_writer.h>
 #include <vector>
@@ -37,5 +38,9 @@ std::vector<jet::Table> jetTables(const std::vector<CharRow>& kangxi, const std:
 // encrypted in the page file's format under key (data/page_codec.h), or plain when key is empty.
 // Throws Error.
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key);
+
+// The plaintext image of a database in the page file's layout, made by running sql (any number
+// of statements, PRAGMA writable_schema included) on an empty one: for files that are not ours.
+QByteArray pageImage(const QByteArray& sql);
 
 } // namespace kxdata
