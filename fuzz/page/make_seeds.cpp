@@ -1,5 +1,5 @@
 // Writes the page fuzzer's seeds (seeds.h) into a folder as plaintext database images, one file
-// each; with --crafted only the crafted ones (the files of regressions/).
+// each; with --crafted only the crafted ones (the files of regressions/). Usage: page_seeds [--crafted] FOLDER
 #include "kangxi_data/files.h"
 #include "seeds.h"
 
@@ -22,7 +22,7 @@ void write(const QDir& dir, const pagefuzz::Seed& seed) {
 
 int main(int argc, char** argv) {
     if (argc != 2 && !(argc == 3 && QByteArray(argv[1]) == "--crafted")) {
-        std::fprintf(stderr, "usage: page-seeds [--crafted] FOLDER\n");
+        std::fprintf(stderr, "usage: page_seeds [--crafted] FOLDER\n");
         return 1;
     }
     try {
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         if (argc == 2)
             for (const auto& s : pagefuzz::seeds) write(dir, s);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "page-seeds: %s\n", e.what());
+        std::fprintf(stderr, "page_seeds: %s\n", e.what());
         return 1;
     }
     return 0;

@@ -1,4 +1,4 @@
-// libFuzzer harness for the page file: see page_input.h.
+// libFuzzer harness for the page file (page_input.h).
 #include "data/page_codec.h"
 #include "page_input.h"
 
