@@ -1,7 +1,7 @@
 #pragma once
 // Small database files for tests, written with the program's own formats:
 // - writeJetFile: a Jet 4.0 kangxi2.dbx with the tables kangxi, kxbs and py;
-// - writePageFile: an SQLCipher kangxi.dbx with the table kangxi (id, a, b, d);
+// - writePageFile: an encrypted kangxi.dbx with the table kangxi (id, a, b, d);
 // - TempDir and ScopedCurrentDir: a fresh folder, and a current folder for one scope.
 // Every writer throws std::runtime_error when the file cannot be written.
 #include <QByteArray>
@@ -33,8 +33,8 @@ std::vector<PageRow> smallPages();
 
 // Writes a Jet 4.0 file at path (replacing it).
 void writeJetFile(const QString& path, const JetData& data);
-// Writes an SQLite file with the page table at path (replacing it); encrypted with SQLCipher's
-// AES-256 under key unless key is empty (then a plain SQLite file).
+// Writes an SQLite file with the page table at path (replacing it); encrypted in the page file's
+// format under key unless key is empty (then a plain SQLite file).
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key);
 // Writes bytes to path (replacing it): for damaged or foreign files.
 void writeBytes(const QString& path, const QByteArray& bytes);
