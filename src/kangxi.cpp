@@ -18,14 +18,13 @@
 #include "py.h"
 
 #include <QFrame>
-#include <QHeaderView>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 
 #include <limits>
 
