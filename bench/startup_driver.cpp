@@ -6,7 +6,7 @@
 //
 // More than one PROGRAM compares builds in the same run (copy an older build beside the newer one).
 // Every program gets TELVARIN_STARTUP_MARKER=1 and must write a line with "startup-marker" to stderr
-// when its window has been painted; the driver then kills it. Needs an X server ($DISPLAY).
+// when its window has been painted; the driver kills it 300 ms later. Needs an X server ($DISPLAY).
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int timeoutMs = 10000;
+constexpr int settleMs = 300;
 
 double nowMs() {
     timespec t;
@@ -73,6 +74,8 @@ bool runOnce(const char* path, Run& run, std::string& why) {
             marked = true;
         }
     }
+    // The peak RSS counts what the program does right after its first paint too.
+    if (marked) usleep(settleMs * 1000);
     kill(pid, SIGKILL);
     close(fds[0]);
     int status = 0;
@@ -161,8 +164,9 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
-    std::printf("exec -> first paint of the window, %d rounds (after %d warm-up rounds%s):\n", rounds, warmup,
-                retried ? (", " + std::to_string(retried) + " runs started again").c_str() : "");
+    std::printf("exec -> first paint of the window, %d rounds (after %d warm-up rounds%s);\n"
+                "CPU time and peak RSS until %d ms after the first paint:\n",
+                rounds, warmup, retried ? (", " + std::to_string(retried) + " runs started again").c_str() : "", settleMs);
     const double floorMs = median(series.back().ms);
     for (size_t p = 0; p < n; ++p) {
         print(p + 1 == n ? "floor" : "program", programs[p], series[p]);
