@@ -62,7 +62,7 @@ void bareLibmdbScan(benchmark::State& state) {
 void jetConnect(benchmark::State& state) {
     for (auto _ : state) {
         data::JetConnection jet;
-        jet.setConnectionString(data::JetConnection::connectionStringFor(sampleDir));
+        jet.setConnectionString(data::JetConnection::connectionStringFor(sampleDir + u"kangxi2.dbx"_qs));
         jet.connect();
     }
 }
@@ -70,7 +70,7 @@ void jetConnect(benchmark::State& state) {
 data::JetConnection& sharedJet() {
     static data::JetConnection jet = [] {
         data::JetConnection j;
-        j.setConnectionString(data::JetConnection::connectionStringFor(sampleDir));
+        j.setConnectionString(data::JetConnection::connectionStringFor(sampleDir + u"kangxi2.dbx"_qs));
         j.connect();
         return j;
     }();

@@ -35,6 +35,15 @@ const QColor clMaroon(0x80, 0x00, 0x00);
 const QColor clNavy(0x00, 0x00, 0x80);
 }
 
+// A radical pick scans kangxi in about 3 ms; its index would cost more than that when the
+// table is filled.
+std::vector<data::JetIndex> jetIndexes() {
+    return {{QStringLiteral("kangxi"), {QStringLiteral("uc")}},
+            {QStringLiteral("kangxi"), {QStringLiteral("zi")}},
+            {QStringLiteral("kangxi"), {QStringLiteral("id")}},
+            {QStringLiteral("py"), {QStringLiteral("py"), QStringLiteral("id")}}};
+}
+
 TForm2::TForm2(QWidget* parent)
     : platform::Form(parent),
       ADOConnection1(std::make_unique<data::JetConnection>()),
@@ -47,6 +56,7 @@ TForm2::TForm2(QWidget* parent)
     setFont(platform::tahoma(-11));
     setPosition(Position::DesktopCenter);
 
+    ADOConnection1->setIndexes(jetIndexes());
     setUpPageConnection();
     makeEntryView();
     makeResultList();
@@ -240,7 +250,7 @@ void TForm2::FormCreate() {
     Label3->setVisible(true);
     c1->setSpecificOption(QStringLiteral("EncryptionAlgorithm"), QStringLiteral("leAES256"));
     c1->setSpecificOption(QStringLiteral("EncryptionKey"), data::pageKey());
-    ADOConnection1->setConnectionString(data::JetConnection::connectionStringFor(platform::Application::programFolder()));
+    ADOConnection1->setConnectionString(data::JetConnection::connectionStringFor(platform::Application::programFolder() + QStringLiteral("kangxi2.dbx")));
     ADOConnection1->setConnected(true);
     bspy(lookup::sql::listAllAtStartup);
 }

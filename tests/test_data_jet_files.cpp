@@ -67,18 +67,37 @@ protected:
 
     JetConnection connection() const {
         JetConnection c;
-        c.setConnectionString(JetConnection::connectionStringFor(dir.folder()));
+        c.setConnectionString(JetConnection::connectionStringFor(dir.folder() + u"kangxi2.dbx"_qs));
         return c;
     }
 
     // The message of the failed connect ('' when it connected).
     QString connectError() const {
         JetConnection c;
-        c.setConnectionString(JetConnection::connectionStringFor(dir.folder()));
+        c.setConnectionString(JetConnection::connectionStringFor(dir.folder() + u"kangxi2.dbx"_qs));
         try {
             c.connect();
         } catch (const DbError& e) {
             EXPECT_FALSE(c.connected());
+            return e.message();
+        }
+        return {};
+    }
+
+    // The first error of a connect followed by every statement of the program ('' when none).
+    // A damaged table is reported by the first statement that reads it.
+    QString useError() const {
+        JetConnection c = connection();
+        try {
+            c.connect();
+            namespace sql = lookup::sql;
+            c.execute(sql::listAll, {});
+            c.execute(sql::search, {u"丁"_qs, u"丁"_qs});
+            c.execute(sql::entryRow, {u"2"_qs});
+            c.execute(sql::radicalTable, {});
+            c.execute(sql::radicalPick, {u"一"_qs});
+            c.execute(sql::syllablePick, {u"ding"_qs});
+        } catch (const DbError& e) {
             return e.message();
         }
         return {};
@@ -197,7 +216,7 @@ class BadJetFiles : public JetFiles, public ::testing::WithParamInterface<BadFil
 
 TEST_P(BadJetFiles, GiveAnErrorNamingTheFile) {
     fixtures::writeBytes(path(), GetParam().bytes(validBytes()));
-    const QString message = connectError();
+    const QString message = useError();
     EXPECT_TRUE(message.startsWith(u"Cannot open the Jet database \""_qs + path() + u"\": "_qs)) << message.toStdString();
     EXPECT_TRUE(message.contains(GetParam().what)) << message.toStdString();
 }
@@ -367,8 +386,8 @@ INSTANTIATE_TEST_SUITE_P(
         ConnectionStringCase{"NoDataSource", u"Provider=Microsoft.Jet.OLEDB.4.0;Persist Security Info=False"_qs, QString(), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JetConnectionString, IsBuiltFromTheProgramFolder) {
-    EXPECT_EQ(JetConnection::connectionStringFor(u"/opt/telvarin/"_qs),
+TEST(JetConnectionString, NamesTheFile) {
+    EXPECT_EQ(JetConnection::connectionStringFor(u"/opt/telvarin/kangxi2.dbx"_qs),
               u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/telvarin/kangxi2.dbx;Persist Security Info=False"_qs);
 }
 

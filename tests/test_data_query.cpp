@@ -27,7 +27,7 @@ protected:
     static void TearDownTestSuite() { delete dir; }
 
     void SetUp() override {
-        jet.setConnectionString(data::JetConnection::connectionStringFor(dir->folder()));
+        jet.setConnectionString(data::JetConnection::connectionStringFor(dir->folder() + u"kangxi2.dbx"_qs));
         q.setConnection(&jet);
         QObject::connect(&q, &Query::afterScroll, [this] {
             ++scrolls;
@@ -185,7 +185,7 @@ TEST_F(QueryContract, NullReadsAsEmptyText) {
 TEST_F(QueryContract, OpensTheConnectionFirstAndRetriesAfterAFailedConnect) {
     fixtures::TempDir empty;
     data::JetConnection later;
-    later.setConnectionString(data::JetConnection::connectionStringFor(empty.folder()));
+    later.setConnectionString(data::JetConnection::connectionStringFor(empty.folder() + u"kangxi2.dbx"_qs));
     Query lq(&later);
     lq.setSql(sql::listAll);
     EXPECT_THROW(lq.open(), DbError);

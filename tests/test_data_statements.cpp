@@ -37,7 +37,7 @@ protected:
         dir = new fixtures::TempDir;
         fixtures::writeJetFile(dir->file(u"kangxi2.dbx"_qs), shuffledJet());
         jet = new JetConnection;
-        jet->setConnectionString(JetConnection::connectionStringFor(dir->folder()));
+        jet->setConnectionString(JetConnection::connectionStringFor(dir->folder() + u"kangxi2.dbx"_qs));
     }
     static void TearDownTestSuite() {
         delete jet;

@@ -99,6 +99,16 @@ int mdbType(ColumnType t) {
     case ColumnType::Integer: return MDB_INT;
     case ColumnType::Text: return MDB_TEXT;
     case ColumnType::Memo: return MDB_MEMO;
+    case ColumnType::YesNo: return MDB_BOOL;
+    case ColumnType::Byte: return MDB_BYTE;
+    case ColumnType::Currency: return MDB_MONEY;
+    case ColumnType::Single: return MDB_FLOAT;
+    case ColumnType::Double: return MDB_DOUBLE;
+    case ColumnType::DateTime: return MDB_DATETIME;
+    case ColumnType::Binary: return MDB_BINARY;
+    case ColumnType::Ole: return MDB_OLE;
+    case ColumnType::Guid: return MDB_REPID;
+    case ColumnType::Decimal: return MDB_NUMERIC;
     }
     return -1;
 }

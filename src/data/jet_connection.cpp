@@ -4,8 +4,6 @@
 #include "data/jet_reader.h"
 #include "data/sqlite_exec.h"
 
-#include <sqlite3.h>
-
 namespace data {
 
 namespace {
@@ -25,13 +23,12 @@ QString connectionValue(const QString& connectionString, const QString& key) {
 } // namespace
 
 JetConnection::JetConnection() = default;
-
-JetConnection::~JetConnection() {
-    if (db_) sqlite3_close(db_);
-}
+JetConnection::~JetConnection() = default;
+JetConnection::JetConnection(JetConnection&&) noexcept = default;
+JetConnection& JetConnection::operator=(JetConnection&&) noexcept = default;
 
 void JetConnection::setConnectionString(const QString& s) {
-    if (db_) throw DbError(QStringLiteral("Cannot change the connection string of an open connection"));
+    if (mirror_) throw DbError(QStringLiteral("Cannot change the connection string of an open connection"));
     connectionString_ = s;
 }
 
@@ -41,36 +38,40 @@ QString JetConnection::dataSource() const {
     return connectionValue(connectionString_, QStringLiteral("Data Source"));
 }
 
-QString JetConnection::connectionStringFor(const QString& programFolder) {
-    return QStringLiteral("Provider=") + jetProvider + QStringLiteral(";Data Source=") + programFolder
-           + QStringLiteral("kangxi2.dbx;Persist Security Info=False");
+void JetConnection::setIndexes(std::vector<JetIndex> indexes) {
+    if (mirror_) throw DbError(QStringLiteral("Cannot change the indexes of an open connection"));
+    indexes_ = std::move(indexes);
+}
+
+QString JetConnection::connectionStringFor(const QString& file) {
+    return QStringLiteral("Provider=") + jetProvider + QStringLiteral(";Data Source=") + file
+           + QStringLiteral(";Persist Security Info=False");
 }
 
 void JetConnection::setConnected(bool on) {
     if (on) {
         connect();
-    } else if (db_) {
-        sqlite3_close(db_);
-        db_ = nullptr;
+    } else {
+        mirror_.reset();
     }
 }
 
-bool JetConnection::connected() const { return db_ != nullptr; }
+bool JetConnection::connected() const { return mirror_ != nullptr; }
 
 void JetConnection::connect() {
-    if (db_) return;
+    if (mirror_) return;
     const QString provider = connectionValue(connectionString_, QStringLiteral("Provider"));
     if (provider.compare(jetProvider, Qt::CaseInsensitive) != 0)
         throw DbError(provider.isEmpty() ? QStringLiteral("The connection string names no provider")
                                          : QStringLiteral("Provider \"%1\" is not available").arg(provider));
     const QString file = dataSource();
     if (file.isEmpty()) throw DbError(QStringLiteral("The connection string names no Data Source"));
-    db_ = detail::loadJetFile(file);
+    mirror_ = std::make_unique<detail::JetMirror>(file, indexes_);
 }
 
 ResultSet JetConnection::execute(const QString& sql, const std::vector<QString>& params) {
     connect();
-    return detail::runStatement(db_, translate(sql), params);
+    return mirror_->run(translate(sql), params);
 }
 
 } // namespace data

@@ -1,25 +1,29 @@
 #pragma once
 #include "data/connection.h"
+#include "data/jet_reader.h"
 
 #include <QString>
 #include <memory>
-
-struct sqlite3;
+#include <vector>
 
 namespace data {
 
-// Stand-in for the Jet 4.0 provider: on connect, the tables of the file named by
-// "Data Source=" are read through libmdb into an in-memory SQLite database (rows in the
-// file's order), and statements in the Jet dialect are translated where SQLite differs
-// ("TOP n", strcomp(a,b,0) by UTF-16 code units, logical "not").
+// The connection to the Jet 4.0 file named by "Data Source=" in the connection string: the file
+// is read into an in-memory SQLite copy, each table filled when a statement first reads it
+// (rows in the file's order), and statements in the Jet dialect are translated where SQLite
+// differs ("TOP n", strcomp(a,b,0) by UTF-16 code units, logical "not").
 class JetConnection : public Connection {
 public:
     JetConnection();
     ~JetConnection() override;
+    JetConnection(JetConnection&&) noexcept;
+    JetConnection& operator=(JetConnection&&) noexcept;
 
     void setConnectionString(const QString& s);   // only while closed
     QString connectionString() const;
     QString dataSource() const;                   // the path after "Data Source="
+    // The indexes built on each table once it is filled (the statements' lookups); only while closed.
+    void setIndexes(std::vector<JetIndex> indexes);
 
     void setConnected(bool on);
     bool connected() const override;
@@ -29,11 +33,13 @@ public:
     // The Jet statement as this connection hands it to SQLite (exposed for tests).
     static QString translate(const QString& jetSql);
 
-    static QString connectionStringFor(const QString& programFolder);  // "Provider=...;Data Source=<folder>kangxi2.dbx;Persist Security Info=False"
+    // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>;Persist Security Info=False"
+    static QString connectionStringFor(const QString& file);
 
 private:
     QString connectionString_;
-    sqlite3* db_ = nullptr;
+    std::vector<JetIndex> indexes_;
+    std::unique_ptr<detail::JetMirror> mirror_;
 };
 
 } // namespace data

@@ -1,15 +1,69 @@
 #pragma once
-// Reading a Jet 4.0 file through libmdb into an in-memory SQLite database.
+// The in-memory SQLite copy of a Jet 4.0 file, each table filled when a statement first reads it.
+#include "data/connection.h"
+
 #include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
 
 struct sqlite3;
 
-namespace data::detail {
+namespace data {
 
-// Reads every user table of the Jet file at path into a new in-memory database: columns
-// in their order with their types (Long Integer and Integer as INTEGER, Text and Memo as
-// TEXT), rows in the file's order, the indexes the program's statements use, and the Jet
-// function strcomp. Throws DbError naming the file and what is wrong with it.
-sqlite3* loadJetFile(const QString& path);
+// An index the copy builds on a table once it is filled: table and columns by name.
+struct JetIndex {
+    QString table;
+    QStringList columns;
+};
 
-} // namespace data::detail
+namespace detail {
+
+namespace jet {
+class File;
+}
+
+struct SqliteClose {
+    void operator()(sqlite3* db) const;
+};
+using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
+
+// At construction: the file is read and checked, its catalog and every user table's definition
+// read, and each table created empty (SQLite names reserved by the engine left out). A table
+// whose definition is damaged does not stop this; a statement naming it gets the damage.
+//
+// SQLite types: Yes/No (1/0), Byte, Integer and Long Integer INTEGER; Single and Double REAL
+// (a Single as the double of its shortest decimal text); Text and Memo TEXT (WTF-8, exact);
+// Currency TEXT with four places and Decimal TEXT with its scale's places (exact, no REAL holds
+// them); Date/Time DATETIME holding ISO 8601 text ("1899-12-30T00:00:00", milliseconds when
+// not 0; a day count outside the years 1 to 9999 stays a number); Replication ID TEXT
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}"; Binary, OLE Object and unknown types BLOB.
+// Rows keep the file's order (rowid order); while the first Long Integer column rises strictly
+// it is the rowid itself.
+class JetMirror {
+public:
+    // Throws DbError "Cannot open the Jet database "<path>": <reason>".
+    JetMirror(const QString& path, std::vector<JetIndex> indexes);
+    ~JetMirror();
+    JetMirror(const JetMirror&) = delete;
+    JetMirror& operator=(const JetMirror&) = delete;
+
+    // Runs one statement in SQLite's dialect, filling first each table it names. A damaged
+    // table it names gives the error naming the file.
+    ResultSet run(const QString& sql, const std::vector<QString>& params);
+
+private:
+    struct State;
+    void fill(State& s);
+    [[noreturn]] void fail(const QString& reason) const;
+
+    QString path_;
+    std::unique_ptr<jet::File> file_;
+    std::vector<JetIndex> indexes_;
+    std::vector<std::unique_ptr<State>> tables_;
+    std::vector<std::pair<QString, QString>> unreadable_;  // table name, what is wrong
+    SqliteHandle db_;
+};
+
+} // namespace detail
+} // namespace data

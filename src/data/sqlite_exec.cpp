@@ -1,6 +1,9 @@
 #include "data/sqlite_exec.h"
 
 #include "data/db_error.h"
+#include "data/wtf8.h"
+
+#include <QLocale>
 
 #include <mutex>
 #include <sqlite3.h>
@@ -25,11 +28,15 @@ bool isCanonicalInteger(const QString& value) {
 }
 
 namespace {
-// Like QString::fromUtf8, but a leading U+FEFF is part of the value, not a signature.
-QString fromUtf8(const char* p, int n) {
-    if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
-        return QChar(0xFEFF) + QString::fromUtf8(p + 3, n - 3);
-    return QString::fromUtf8(p, n);
+QString hex(const void* data, int n) {
+    static const char digits[] = "0123456789ABCDEF";
+    const auto* p = static_cast<const unsigned char*>(data);
+    QString out(qsizetype(n) * 2, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i) {
+        out[2 * i] = QLatin1Char(digits[p[i] >> 4]);
+        out[2 * i + 1] = QLatin1Char(digits[p[i] & 15]);
+    }
+    return out;
 }
 
 struct Statement {
@@ -53,9 +60,13 @@ ResultSet runStatement(sqlite3* db, const QString& sql, const std::vector<QStrin
         throw DbError(QStringLiteral("The statement takes %1 values, %2 given").arg(wanted).arg(params.size()));
     for (int i = 0; i < wanted; ++i) {
         const QString& v = params[size_t(i)];
-        const int rc = isCanonicalInteger(v)
-            ? sqlite3_bind_int64(st.s, i + 1, v.toLongLong())
-            : sqlite3_bind_text16(st.s, i + 1, v.utf16(), int(v.size() * sizeof(char16_t)), SQLITE_TRANSIENT);
+        int rc;
+        if (isCanonicalInteger(v)) {
+            rc = sqlite3_bind_int64(st.s, i + 1, v.toLongLong());
+        } else {
+            const QByteArray text = toWtf8(v);
+            rc = sqlite3_bind_text(st.s, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
         if (rc != SQLITE_OK) throwEngineError(db);
     }
 
@@ -79,9 +90,17 @@ ResultSet runStatement(sqlite3* db, const QString& sql, const std::vector<QStrin
             case SQLITE_INTEGER:
                 row.push_back(QString::number(sqlite3_column_int64(st.s, c)));
                 break;
+            case SQLITE_FLOAT:
+                row.push_back(QString::number(sqlite3_column_double(st.s, c), 'g', QLocale::FloatingPointShortest));
+                break;
+            case SQLITE_BLOB: {
+                const void* bytes = sqlite3_column_blob(st.s, c);
+                row.push_back(hex(bytes, sqlite3_column_bytes(st.s, c)));
+                break;
+            }
             default: {
                 const unsigned char* text = sqlite3_column_text(st.s, c);
-                row.push_back(text ? fromUtf8(reinterpret_cast<const char*>(text), sqlite3_column_bytes(st.s, c)) : QString());
+                row.push_back(text ? fromWtf8(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(st.s, c))) : QString());
             }
             }
         }

@@ -30,11 +30,36 @@ constexpr uint32_t kMapBitsPerPage = (kPageSize - 4) * 8;
 constexpr size_t kInlineMapBytes = 64;
 constexpr size_t kMaxFileBytes = size_t(1) << 31;
 
+constexpr uint8_t kTypeBool = 0x01;
+constexpr uint8_t kTypeByte = 0x02;
 constexpr uint8_t kTypeInt = 0x03;
 constexpr uint8_t kTypeLong = 0x04;
+constexpr uint8_t kTypeMoney = 0x05;
+constexpr uint8_t kTypeSingle = 0x06;
+constexpr uint8_t kTypeDouble = 0x07;
+constexpr uint8_t kTypeDate = 0x08;
+constexpr uint8_t kTypeBinary = 0x09;
 constexpr uint8_t kTypeText = 0x0A;
 constexpr uint8_t kTypeOle = 0x0B;
 constexpr uint8_t kTypeMemo = 0x0C;
+constexpr uint8_t kTypeGuid = 0x0F;
+constexpr uint8_t kTypeNumeric = 0x10;
+
+// Bytes of a fixed-width type in the row; -1 for the variable ones. Yes/No lives in the null mask.
+int fixedWidth(uint8_t type) {
+    switch (type) {
+    case kTypeBool: return 0;
+    case kTypeByte: return 1;
+    case kTypeInt: return 2;
+    case kTypeLong: case kTypeSingle: return 4;
+    case kTypeMoney: case kTypeDouble: case kTypeDate: return 8;
+    case kTypeGuid: return 16;
+    case kTypeNumeric: return 17;
+    default: return -1;
+    }
+}
+
+bool isLong(uint8_t type) { return type == kTypeMemo || type == kTypeOle; }
 
 constexpr uint32_t kOwnerLval = 0x4C41564C;  // the bytes "LVAL"
 constexpr uint16_t kSortGeneral = 0x0409;
@@ -179,6 +204,7 @@ private:
 struct ColDef {
     std::string name;
     uint8_t type;
+    uint8_t precision, scale;
     bool fixed;
     uint16_t size;         // bytes: fixed width, or the largest text
     uint16_t fixedOffset;  // from the first fixed byte
@@ -191,16 +217,23 @@ struct Layout {
     size_t varCount = 0;
 };
 
-Layout makeLayout(const std::vector<std::pair<std::string, uint8_t>>& cols) {
+struct ColSpec {
+    std::string name;
+    uint8_t type;
+    uint8_t precision = 0, scale = 0;
+};
+
+Layout makeLayout(const std::vector<ColSpec>& cols) {
     Layout l;
-    for (const auto& [name, type] : cols) {
-        ColDef c{name, type, type == kTypeLong || type == kTypeInt, 0, 0, 0};
+    for (const ColSpec& spec : cols) {
+        const int width = fixedWidth(spec.type);
+        ColDef c{spec.name, spec.type, spec.precision, spec.scale, width >= 0, 0, 0, 0};
         if (c.fixed) {
-            c.size = type == kTypeLong ? 4 : 2;
+            c.size = uint16_t(width);
             c.fixedOffset = uint16_t(l.fixedBytes);
             l.fixedBytes += c.size;
         } else {
-            c.size = type == kTypeText ? 510 : 0;
+            c.size = spec.type == kTypeText ? 510 : spec.type == kTypeBinary ? 255 : 0;
             c.varIndex = uint16_t(l.varCount++);
         }
         l.cols.push_back(std::move(c));
@@ -237,6 +270,10 @@ std::vector<uint8_t> tableDefinition(const Layout& l, uint32_t rows, bool system
         put16(e + 7, c.varIndex);
         put16(e + 9, uint32_t(i));
         if (c.type == kTypeText || c.type == kTypeMemo) put16(e + 11, kSortGeneral);
+        if (c.type == kTypeNumeric) {
+            e[11] = c.precision;
+            e[12] = c.scale;
+        }
         e[15] = c.fixed ? 0x03 : 0x02;
         put16(e + 21, c.fixedOffset);
         put16(e + 23, c.size);
@@ -283,8 +320,8 @@ public:
             return;
         }
         if (v.size() > kMaxLongValue)
-            throw std::runtime_error("a memo value is longer than " + std::to_string(kMaxLongValue / 2) +
-                                     " characters");
+            throw std::runtime_error("a long value is longer than " + std::to_string(kMaxLongValue) +
+                                     " bytes");
         const size_t chunks = (v.size() + kLvalChunk - 1) / kLvalChunk;
         // The tail first, so that every full chunk can point to what follows it.
         const size_t tailStart = (chunks - 1) * kLvalChunk;
@@ -306,6 +343,31 @@ private:
     std::vector<uint8_t> buf_;
 };
 
+void putFixed(uint8_t* p, uint8_t type, const Cell& v) {
+    switch (type) {
+    case kTypeByte: p[0] = uint8_t(v.number); break;
+    case kTypeInt: put16(p, uint32_t(v.number)); break;
+    case kTypeLong: put32(p, uint32_t(v.number)); break;
+    case kTypeMoney:
+        put32(p, uint32_t(uint64_t(v.number)));
+        put32(p + 4, uint32_t(uint64_t(v.number) >> 32));
+        break;
+    case kTypeSingle: {
+        const float f = float(v.real);
+        std::memcpy(p, &f, 4);
+        break;
+    }
+    case kTypeDouble: case kTypeDate: std::memcpy(p, &v.real, 8); break;
+    case kTypeGuid: std::memcpy(p, v.bytes.data(), 16); break;
+    case kTypeNumeric:
+        // The sign, then four 32-bit little-endian words, the most significant first.
+        p[0] = v.negative ? 0x80 : 0;
+        for (int w = 0; w < 4; ++w) put32(p + 1 + 4 * w, uint32_t(v.magnitude >> (32 * (3 - w))));
+        break;
+    default: break;
+    }
+}
+
 // Builds the rows of one table.
 class RowBuilder {
 public:
@@ -317,8 +379,9 @@ public:
         for (size_t i = 0; i < n; ++i) {
             const ColDef& c = l_.cols[i];
             if (c.fixed || cells[i].isNull) continue;
-            encodeText(cells[i].text, enc_[i]);
-            if (c.type == kTypeMemo) {
+            if (c.type == kTypeText || c.type == kTypeMemo) encodeText(cells[i].text, enc_[i]);
+            else enc_[i].assign(cells[i].bytes.begin(), cells[i].bytes.end());
+            if (isLong(c.type)) {
                 inline_[i] = true;
                 varBytes += kMemoHeader + enc_[i].size();
             } else {
@@ -331,7 +394,7 @@ public:
         while (head + varBytes + trailer > kMaxRow) {
             size_t longest = n;
             for (size_t i = 0; i < n; ++i)
-                if (l_.cols[i].type == kTypeMemo && !cells[i].isNull && inline_[i] &&
+                if (isLong(l_.cols[i].type) && !cells[i].isNull && inline_[i] &&
                     (longest == n || enc_[i].size() > enc_[longest].size()))
                     longest = i;
             if (longest == n) throw std::runtime_error("a row is too long for a Jet page");
@@ -348,17 +411,16 @@ public:
         for (size_t i = 0; i < n; ++i) {
             const ColDef& c = l_.cols[i];
             const Cell& v = cells[i];
-            if (!v.isNull) mask[i / 8] |= uint8_t(1u << (i % 8));
+            const bool set = c.type == kTypeBool ? !v.isNull && v.number != 0 : !v.isNull;
+            if (set) mask[i / 8] |= uint8_t(1u << (i % 8));
             if (c.fixed) {
-                if (v.isNull) continue;
-                if (c.type == kTypeLong) put32(r + 2 + c.fixedOffset, uint32_t(v.number));
-                else put16(r + 2 + c.fixedOffset, uint32_t(v.number));
+                if (!v.isNull) putFixed(r + 2 + c.fixedOffset, c.type, v);
                 continue;
             }
             // Offsets run backwards from just before the variable-column count.
             put16(r + trailerAt + 2 * (l_.varCount - c.varIndex), uint32_t(pos));
             if (v.isNull) continue;
-            if (c.type == kTypeMemo) {
+            if (isLong(c.type)) {
                 if (inline_[i]) {
                     put32(r + pos, uint32_t(enc_[i].size()) | 0x80000000u);
                     copyBytes(r + pos + kMemoHeader, enc_[i].data(), enc_[i].size());
@@ -464,6 +526,10 @@ void checkTables(const std::vector<Table>& tables) {
         if (sameName(tab.name, "MSysObjects")) throw std::runtime_error("the table name MSysObjects is reserved");
         for (size_t u = 0; u < t; ++u)
             if (sameName(tables[u].name, tab.name)) throw std::runtime_error("two tables are named " + tab.name);
+        for (const Column& col : tab.columns)
+            if (col.type == ColumnType::Decimal && (col.precision < 1 || col.precision > 28 || col.scale > col.precision))
+                throw std::runtime_error("table " + tab.name + ", column " + col.name +
+                                         ": a Decimal needs a precision of 1 to 28 and a scale within it");
         if (tab.columns.empty() || tab.columns.size() > 255)
             throw std::runtime_error("table " + tab.name + " must have 1 to 255 columns");
         for (size_t c = 0; c < tab.columns.size(); ++c) {
@@ -481,12 +547,34 @@ void checkTables(const std::vector<Table>& tables) {
             for (size_t c = 0; c < row.size(); ++c) {
                 if (row[c].isNull) continue;
                 const ColumnType type = tab.columns[c].type;
-                if (type == ColumnType::Integer && (row[c].number < -32768 || row[c].number > 32767))
-                    throw std::runtime_error("table " + tab.name + ", column " + tab.columns[c].name +
-                                             ": " + std::to_string(row[c].number) + " does not fit an Integer");
-                if (type == ColumnType::Text && row[c].text.size() > 255)
-                    throw std::runtime_error("table " + tab.name + ", column " + tab.columns[c].name +
-                                             ": a text of more than 255 characters");
+                const Cell& v = row[c];
+                const std::string where = "table " + tab.name + ", column " + tab.columns[c].name + ": ";
+                auto range = [&](int64_t lo, int64_t hi, const char* type) {
+                    if (v.number < lo || v.number > hi)
+                        throw std::runtime_error(where + std::to_string(v.number) + " does not fit " + type);
+                };
+                switch (type) {
+                case ColumnType::YesNo: range(0, 1, "a Yes/No"); break;
+                case ColumnType::Byte: range(0, 255, "a Byte"); break;
+                case ColumnType::Integer: range(-32768, 32767, "an Integer"); break;
+                case ColumnType::Long: range(INT32_MIN, INT32_MAX, "a Long Integer"); break;
+                case ColumnType::Text:
+                    if (v.text.size() > 255) throw std::runtime_error(where + "a text of more than 255 characters");
+                    break;
+                case ColumnType::Binary:
+                    if (v.bytes.size() > 255) throw std::runtime_error(where + "more than 255 bytes");
+                    break;
+                case ColumnType::Guid:
+                    if (v.bytes.size() != 16) throw std::runtime_error(where + "a Replication ID has 16 bytes");
+                    break;
+                case ColumnType::Decimal: {
+                    unsigned __int128 limit = 1;
+                    for (int i = 0; i < tab.columns[c].precision; ++i) limit *= 10;
+                    if (v.magnitude >= limit) throw std::runtime_error(where + "more digits than the precision");
+                    break;
+                }
+                default: break;
+                }
             }
         }
     }
@@ -498,6 +586,16 @@ uint8_t typeCode(ColumnType t) {
     case ColumnType::Integer: return kTypeInt;
     case ColumnType::Text: return kTypeText;
     case ColumnType::Memo: return kTypeMemo;
+    case ColumnType::YesNo: return kTypeBool;
+    case ColumnType::Byte: return kTypeByte;
+    case ColumnType::Currency: return kTypeMoney;
+    case ColumnType::Single: return kTypeSingle;
+    case ColumnType::Double: return kTypeDouble;
+    case ColumnType::DateTime: return kTypeDate;
+    case ColumnType::Binary: return kTypeBinary;
+    case ColumnType::Ole: return kTypeOle;
+    case ColumnType::Guid: return kTypeGuid;
+    case ColumnType::Decimal: return kTypeNumeric;
     }
     throw std::logic_error("jet: unknown column type");
 }
@@ -514,8 +612,8 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
     std::vector<Layout> layouts;
     std::vector<std::vector<uint32_t>> defPages;
     for (const Table& t : tables) {
-        std::vector<std::pair<std::string, uint8_t>> cols;
-        for (const Column& c : t.columns) cols.emplace_back(c.name, typeCode(c.type));
+        std::vector<ColSpec> cols;
+        for (const Column& c : t.columns) cols.push_back({c.name, typeCode(c.type), c.precision, c.scale});
         layouts.push_back(makeLayout(cols));
         std::vector<uint32_t> pages;
         const size_t n = definitionPages(tableDefinition(layouts.back(), 0, false, 0, 0).size());

@@ -24,8 +24,7 @@ bool looksLikeJet(const QString& file) {
 std::unique_ptr<data::Connection> connectionFor(const QString& file) {
     if (looksLikeJet(file)) {
         auto jet = std::make_unique<data::JetConnection>();
-        jet->setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + file +
-                                 QStringLiteral(";Persist Security Info=False"));
+        jet->setConnectionString(data::JetConnection::connectionStringFor(file));
         return jet;
     }
     auto page = std::make_unique<data::PageConnection>();

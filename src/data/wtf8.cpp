@@ -1,0 +1,74 @@
+#include "data/wtf8.h"
+
+namespace data::detail {
+
+void appendWtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+QByteArray toWtf8(const QString& s) {
+    std::string out;
+    out.reserve(size_t(s.size()) * 3);
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t cp = u[i];
+        if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000)
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (u[++i] - 0xDC00);
+        appendWtf8(cp, out);
+    }
+    return QByteArray(out.data(), qsizetype(out.size()));
+}
+
+QString fromWtf8(const char* p, size_t n) {
+    QString out;
+    out.reserve(qsizetype(n));
+    const auto* s = reinterpret_cast<const unsigned char*>(p);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = s[i];
+        char32_t cp = 0xFFFD;
+        size_t len = 1, need = 0;
+        char32_t min = 0;
+        if (b < 0x80) { cp = b; }
+        else if (b >= 0xC2 && b < 0xE0) { need = 1; cp = b & 0x1F; min = 0x80; }
+        else if (b >= 0xE0 && b < 0xF0) { need = 2; cp = b & 0x0F; min = 0x800; }
+        else if (b >= 0xF0 && b < 0xF5) { need = 3; cp = b & 0x07; min = 0x10000; }
+        if (need) {
+            size_t k = 1;
+            char32_t v = cp;
+            for (; k <= need && i + k < n && (s[i + k] & 0xC0) == 0x80; ++k) v = (v << 6) | (s[i + k] & 0x3F);
+            if (k == need + 1 && v >= min && v <= 0x10FFFF) {
+                cp = v;
+                len = need + 1;
+            } else {
+                cp = 0xFFFD;
+                len = k;  // the lead byte and the continuation bytes it took
+            }
+        }
+        if (cp >= 0x10000) {
+            out += QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+            out += QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+        } else {
+            out += QChar(char16_t(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+} // namespace data::detail
