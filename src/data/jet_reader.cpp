@@ -252,8 +252,17 @@ struct JetMirror::State {
 };
 
 JetMirror::JetMirror(const QString& path, std::vector<JetIndex> indexes) : path_(path), indexes_(std::move(indexes)) {
+    open(nullptr);
+}
+
+JetMirror::JetMirror(const QString& path, const QByteArray& bytes, std::vector<JetIndex> indexes)
+    : path_(path), indexes_(std::move(indexes)) {
+    open(&bytes);
+}
+
+void JetMirror::open(const QByteArray* bytes) {
     try {
-        file_ = std::make_unique<jet::File>(readFile(path));
+        file_ = std::make_unique<jet::File>(bytes ? *bytes : readFile(path_));
         const std::vector<jet::CatalogEntry> catalog = file_->catalog();
 
         prepareEngine();

@@ -44,6 +44,8 @@ class JetMirror {
 public:
     // Throws DbError "Cannot open the Jet database "<path>": <reason>".
     JetMirror(const QString& path, std::vector<JetIndex> indexes);
+    // The same over bytes already read; path only names them in messages.
+    JetMirror(const QString& path, const QByteArray& bytes, std::vector<JetIndex> indexes);
     ~JetMirror();
     JetMirror(const JetMirror&) = delete;
     JetMirror& operator=(const JetMirror&) = delete;
@@ -55,6 +57,7 @@ public:
 private:
     struct State;
     void fill(State& s);
+    void open(const QByteArray* bytes);
     [[noreturn]] void fail(const QString& reason) const;
 
     QString path_;
