@@ -1,12 +1,15 @@
-// The data layer on the full sample set: connecting the Jet file against a bare libmdb scan of
-// the same tables (the floor, measured in the same run), listing every character, searching by
-// character and by code, the page file (key derivation, connecting with the key kept, decrypting
-// every page, a fresh connection to its first row) and one entry load (entry row plus page row).
+// The data layer on the full sample set: connecting the Jet file (file, catalog and definitions;
+// each table is filled when a statement first names it) and connecting with every table filled,
+// against a bare libmdb scan of the same tables (the floor, measured in the same run); the
+// start-up's connect with its first listing; listing every character, searching by character
+// and by code, the page file (key derivation, connecting with the key kept, decrypting every
+// page, a fresh connection to its first row) and one entry load (entry row plus page row).
 #include "data/jet_connection.h"
 #include "data/page_codec.h"
 #include "data/page_connection.h"
 #include "data/query.h"
 #include "data/settings.h"
+#include "kangxi.h"
 #include "lookup/statements.h"
 
 #include <glib.h>
@@ -18,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <iconv.h>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -26,12 +30,17 @@ const QString sampleDir = QStringLiteral(TELVARIN_SAMPLE_DIR "/");
 const QString jetFile = sampleDir + QStringLiteral("kangxi2.dbx");
 const QString pageFile = QStringLiteral("kangxi.dbx");
 
+struct MdbClose {
+    void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+
 // Every user table read row by row through libmdb, each column bound to a buffer.
 void bareLibmdbScan(benchmark::State& state) {
     const QByteArray path = QFile::encodeName(jetFile);
     size_t rows = 0;
     for (auto _ : state) {
-        MdbHandle* mdb = mdb_open(path.constData(), MDB_NOFLAGS);
+        std::unique_ptr<MdbHandle, MdbClose> handle(mdb_open(path.constData(), MDB_NOFLAGS));
+        MdbHandle* mdb = handle.get();
         if (!mdb) {
             state.SkipWithError("mdb_open failed");
             return;
@@ -54,23 +63,47 @@ void bareLibmdbScan(benchmark::State& state) {
             while (mdb_fetch_row(table)) ++rows;
             mdb_free_tabledef(table);
         }
-        mdb_close(mdb);
     }
     state.counters["rows"] = double(rows);
 }
 
+data::JetConnection jetConnection() {
+    data::JetConnection jet;
+    jet.setConnectionString(data::JetConnection::connectionStringFor(sampleDir + QStringLiteral("kangxi2.dbx")));
+    jet.setIndexes(jetIndexes());
+    return jet;
+}
+
 void jetConnect(benchmark::State& state) {
     for (auto _ : state) {
-        data::JetConnection jet;
-        jet.setConnectionString(data::JetConnection::connectionStringFor(sampleDir + u"kangxi2.dbx"_qs));
+        data::JetConnection jet = jetConnection();
         jet.connect();
+    }
+}
+
+// Connect, then every table filled: the work the bare scan floor compares with.
+void jetConnectAndFillEveryTable(benchmark::State& state) {
+    for (auto _ : state) {
+        data::JetConnection jet = jetConnection();
+        for (const char* table : {"kangxi", "kxbs", "py"})
+            benchmark::DoNotOptimize(jet.execute(QStringLiteral("select count(*) from ") + QLatin1String(table), {}));
+    }
+}
+
+// What the start-up does on the Jet file: connect, then list every character.
+void connectAndFirstListing(benchmark::State& state) {
+    for (auto _ : state) {
+        data::JetConnection jet = jetConnection();
+        data::Query q(&jet);
+        q.addSql(lookup::sql::listAllAtStartup);
+        q.open();
+        benchmark::DoNotOptimize(q.recordCount());
     }
 }
 
 data::JetConnection& sharedJet() {
     static data::JetConnection jet = [] {
-        data::JetConnection j;
-        j.setConnectionString(data::JetConnection::connectionStringFor(sampleDir + u"kangxi2.dbx"_qs));
+        data::JetConnection j = jetConnection();
         j.connect();
         return j;
     }();
@@ -201,6 +234,8 @@ int main(int argc, char** argv) {
     };
     median(benchmark::RegisterBenchmark("jet/bare_libmdb_scan", bareLibmdbScan));
     median(benchmark::RegisterBenchmark("jet/connect", jetConnect));
+    median(benchmark::RegisterBenchmark("jet/connect_and_fill_every_table", jetConnectAndFillEveryTable));
+    median(benchmark::RegisterBenchmark("startup/connect_and_first_listing", connectAndFirstListing));
     median(benchmark::RegisterBenchmark("list/every_character", listEveryCharacter));
     median(benchmark::RegisterBenchmark("search/by_character", search, QStringLiteral("丁")));
     median(benchmark::RegisterBenchmark("search/by_code", search, QStringLiteral("2A6D6")));

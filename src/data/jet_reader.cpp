@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -275,11 +276,15 @@ void JetMirror::open(const QByteArray* bytes) {
                                        nullptr, nullptr, nullptr) != SQLITE_OK)
             throw Fault{QString::fromUtf8(sqlite3_errmsg(db))};
 
+        QSet<QString> seen;
         for (const jet::CatalogEntry& e : catalog) {
             // SQLite reserves names beginning with "sqlite_"; the program reads no such table.
             if (e.system || e.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) || e.name.startsWith(QLatin1Char('~'))
                 || e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
                 continue;
+            // A name the catalog repeats (damage: Jet keeps names unique) names its first table.
+            if (seen.contains(e.name.toCaseFolded())) continue;
+            seen.insert(e.name.toCaseFolded());
             try {
                 auto s = std::make_unique<State>();
                 s->def = file_->table(e.name, e.page);
