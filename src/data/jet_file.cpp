@@ -184,7 +184,31 @@ void damaged(const char* where) {
     throw Fault{QStringLiteral("the file is damaged or truncated (%1)").arg(QLatin1String(where))};
 }
 
+namespace {
+char* putWtf8(char* o, char32_t cp) {
+    if (cp < 0x80) {
+        *o++ = char(cp);
+    } else if (cp < 0x800) {
+        *o++ = char(0xC0 | (cp >> 6));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *o++ = char(0xE0 | (cp >> 12));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    } else {
+        *o++ = char(0xF0 | (cp >> 18));
+        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *o++ = char(0x80 | (cp & 0x3F));
+    }
+    return o;
+}
+} // namespace
+
 void appendText(const uint8_t* p, size_t n, std::string& out) {
+    const size_t old = out.size();
+    out.resize(old + 2 * n);  // WTF-8 takes at most two bytes per byte read here
+    char* o = out.data() + old;
     bool compressed = false;
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         p += 2;
@@ -214,17 +238,18 @@ void appendText(const uint8_t* p, size_t n, std::string& out) {
         }
         if (high) {
             if (u >= 0xDC00 && u < 0xE000) {
-                appendWtf8(0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00), out);
+                o = putWtf8(o, 0x10000 + ((high - 0xD800) << 10) + (u - 0xDC00));
                 high = 0;
                 continue;
             }
-            appendWtf8(high, out);
+            o = putWtf8(o, high);
             high = 0;
         }
         if (u >= 0xD800 && u < 0xDC00) high = u;
-        else appendWtf8(u, out);
+        else o = putWtf8(o, u);
     }
-    if (high) appendWtf8(high, out);
+    if (high) o = putWtf8(o, high);
+    out.resize(size_t(o - out.data()));
 }
 
 File::File(QByteArray bytes) : bytes_(std::move(bytes)) {
@@ -485,7 +510,8 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
             } else if (c.type == Text) {
                 appendText(p, n, buffer);
             } else if (n > 0) {
-                std::string bytes;
+                thread_local std::string bytes;
+                bytes.clear();
                 longValue(p, n, bytes, budget);
                 appendText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), buffer);
             }

@@ -8,12 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <condition_variable>
-#include <deque>
-#include <exception>
-#include <mutex>
 #include <sqlite3.h>
-#include <thread>
 #include <unordered_map>
 
 namespace data::detail {
@@ -60,13 +55,6 @@ int firstLong(const jet::TableDef& t) {
     return -1;
 }
 
-// Rows of one table on their way from the scan to the engine; texts and bytes in one buffer.
-struct Batch {
-    std::vector<Value> values;  // rows * columns
-    std::string bytes;
-    bool last = false;
-};
-
 struct Statement {
     sqlite3_stmt* s = nullptr;
     ~Statement() { sqlite3_finalize(s); }
@@ -75,38 +63,56 @@ struct Statement {
 // Fills one (empty) table in the file's order. While the first Long Integer column rises
 // strictly from row to row it is the table's rowid (rowid order stays the file's order, and a
 // lookup by it needs no index); at the first row where it does not, the table is rebuilt with
-// plain rowids in the same order.
+// plain rowids in the same order. The indexes are made once the rows are in.
 class TableWriter {
 public:
-    TableWriter(sqlite3* db, const jet::TableDef& t, int alias) : db_(db), t_(t), alias_(alias) { prepare(); }
+    TableWriter(sqlite3* db, const jet::TableDef& t, int alias, const std::vector<JetIndex>& indexes)
+        : db_(db), t_(t), alias_(alias), indexes_(indexes) {
+        prepare();
+    }
 
-    void write(const Batch& b) {
-        const size_t n = t_.columns.size();
-        for (size_t i = 0; n && i < b.values.size(); i += n) {
-            if (alias_ >= 0) {
-                const Value& key = b.values[i + size_t(alias_)];
-                if (key.kind != Value::Int || (rows_ > 0 && key.number <= last_)) dropAlias();
-                else last_ = key.number;
+    // One row: values in column order, their texts and bytes in buffer.
+    void write(const std::vector<Value>& values, const std::string& buffer) {
+        if (alias_ >= 0) {
+            const Value& key = values[size_t(alias_)];
+            if (key.kind != Value::Int || (rows_ > 0 && key.number <= last_)) dropAlias();
+            else last_ = key.number;
+        }
+        for (size_t c = 0; c < values.size(); ++c) {
+            const Value& v = values[c];
+            const int p = int(c) + 1;
+            const char* at = buffer.data() + v.offset;
+            switch (v.kind) {
+            case Value::Int: sqlite3_bind_int64(insert_.s, p, v.number); break;
+            case Value::Real: sqlite3_bind_double(insert_.s, p, v.real); break;
+            case Value::Text: sqlite3_bind_text(insert_.s, p, at, int(v.length), SQLITE_STATIC); break;
+            case Value::Blob: sqlite3_bind_blob(insert_.s, p, v.length ? at : "", int(v.length), SQLITE_STATIC); break;
+            case Value::Null: sqlite3_bind_null(insert_.s, p); break;
             }
-            for (size_t c = 0; c < n; ++c) {
-                const Value& v = b.values[i + c];
-                const int p = int(c) + 1;
-                const char* at = b.bytes.data() + v.offset;
-                switch (v.kind) {
-                case Value::Int: sqlite3_bind_int64(insert_.s, p, v.number); break;
-                case Value::Real: sqlite3_bind_double(insert_.s, p, v.real); break;
-                case Value::Text: sqlite3_bind_text(insert_.s, p, at, int(v.length), SQLITE_STATIC); break;
-                case Value::Blob: sqlite3_bind_blob(insert_.s, p, v.length ? at : "", int(v.length), SQLITE_STATIC); break;
-                case Value::Null: sqlite3_bind_null(insert_.s, p); break;
-                }
+        }
+        const int rc = sqlite3_step(insert_.s);
+        sqlite3_reset(insert_.s);
+        if (rc != SQLITE_DONE) throw Fault{QString::fromUtf8(sqlite3_errmsg(db_))};
+        ++rows_;
+    }
+
+    void createIndexes() {
+        for (const JetIndex& ix : indexes_) {
+            if (ix.table.compare(t_.name, Qt::CaseInsensitive) != 0) continue;
+            QStringList cols;
+            for (const QString& c : ix.columns) {
+                for (size_t k = 0; k < t_.columns.size(); ++k)
+                    if (t_.columns[k].name.compare(c, Qt::CaseInsensitive) == 0) {
+                        if (ix.columns.size() > 1 || int(k) != alias_) cols << quoted(t_.columns[k].name);  // else the rowid itself
+                        break;
+                    }
             }
-            const int rc = sqlite3_step(insert_.s);
-            sqlite3_reset(insert_.s);
-            if (rc != SQLITE_DONE) throw Fault{QString::fromUtf8(sqlite3_errmsg(db_))};
-            ++rows_;
+            if (cols.size() != ix.columns.size()) continue;
+            exec(db_, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
+                          .arg(quoted(t_.name + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'))), quoted(t_.name),
+                               cols.join(QLatin1Char(','))));
         }
     }
-    int alias() const { return alias_; }
 
 private:
     void prepare() {
@@ -135,73 +141,10 @@ private:
     sqlite3* db_;
     const jet::TableDef& t_;
     int alias_;
+    const std::vector<JetIndex>& indexes_;
     int64_t last_ = 0;
     size_t rows_ = 0;
     Statement insert_;
-};
-
-// The engine inserts on a thread of its own while the scan decodes on the calling one.
-class Inserter {
-public:
-    explicit Inserter(TableWriter& writer) : writer_(writer), thread_([this] { run(); }) {}
-    ~Inserter() { stop(); }
-
-    // False once inserting has failed: the scan should stop.
-    bool push(Batch&& b) {
-        std::unique_lock lock(m_);
-        space_.wait(lock, [this] { return queue_.size() < 16 || failure_; });
-        if (failure_) return false;
-        queue_.push_back(std::move(b));
-        ready_.notify_one();
-        return true;
-    }
-
-    // Waits for every batch; rethrows what stopped the inserting.
-    void finish() {
-        stop();
-        if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    void stop() {
-        {
-            std::lock_guard lock(m_);
-            closed_ = true;
-            ready_.notify_one();
-        }
-        if (thread_.joinable()) thread_.join();
-    }
-
-    void run() {
-        for (;;) {
-            Batch b;
-            {
-                std::unique_lock lock(m_);
-                ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
-                if (queue_.empty()) return;
-                b = std::move(queue_.front());
-                queue_.pop_front();
-                space_.notify_one();
-            }
-            try {
-                writer_.write(b);
-            } catch (...) {
-                std::lock_guard lock(m_);
-                failure_ = std::current_exception();
-                queue_.clear();
-                space_.notify_all();
-                return;
-            }
-        }
-    }
-
-    TableWriter& writer_;
-    std::mutex m_;
-    std::condition_variable ready_, space_;
-    std::deque<Batch> queue_;
-    bool closed_ = false;
-    std::exception_ptr failure_;
-    std::thread thread_;  // last: starts once the rest is ready
 };
 
 // strcomp(a, b, 0): by UTF-16 code units, -1/0/1; NULL when either is NULL.
@@ -323,49 +266,15 @@ void JetMirror::fill(State& s) {
     const jet::TableDef& t = s.def;
     try {
         exec(db, QStringLiteral("BEGIN"));
-        int alias;
-        {
-            TableWriter writer(db, t, firstLong(t));
-            Inserter inserter(writer);
-            constexpr size_t batchRows = 256;
-            const size_t n = t.columns.size();
-            Batch batch;
-            std::exception_ptr scanFailure;
-            try {
-                size_t rows = 0;
-                file_->scan(t, batch.bytes, [&](std::vector<Value>& v) {
-                    batch.values.insert(batch.values.end(), v.begin(), v.end());
-                    if (++rows % batchRows) return true;
-                    if (!inserter.push(std::move(batch))) return false;
-                    batch = Batch{};
-                    batch.values.reserve(batchRows * n);
-                    return true;
-                });
-                batch.last = true;
-                inserter.push(std::move(batch));
-            } catch (...) {
-                scanFailure = std::current_exception();
-            }
-            inserter.finish();
-            if (scanFailure) std::rethrow_exception(scanFailure);
-            alias = writer.alias();
-        }
+        TableWriter writer(db, t, firstLong(t), indexes_);
+        std::string buffer;
+        file_->scan(t, buffer, [&](std::vector<Value>& values) {
+            writer.write(values, buffer);
+            buffer.clear();
+            return true;
+        });
         exec(db, QStringLiteral("COMMIT"));
-        for (const JetIndex& ix : indexes_) {
-            if (ix.table.compare(t.name, Qt::CaseInsensitive) != 0) continue;
-            QStringList cols;
-            for (const QString& c : ix.columns) {
-                for (size_t k = 0; k < t.columns.size(); ++k)
-                    if (t.columns[k].name.compare(c, Qt::CaseInsensitive) == 0) {
-                        if (ix.columns.size() > 1 || int(k) != alias) cols << quoted(t.columns[k].name);  // else the rowid itself
-                        break;
-                    }
-            }
-            if (cols.size() != ix.columns.size()) continue;
-            exec(db, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                         .arg(quoted(t.name + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'))), quoted(t.name),
-                              cols.join(QLatin1Char(','))));
-        }
+        writer.createIndexes();
         s.state = State::Filled;
     } catch (const Fault& f) {
         // Whatever went in goes out again: the table stays empty and reports its damage.

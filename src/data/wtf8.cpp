@@ -1,5 +1,7 @@
 #include "data/wtf8.h"
 
+#include <cstring>
+
 namespace data::detail {
 
 void appendWtf8(char32_t cp, std::string& out) {
@@ -35,6 +37,13 @@ QByteArray toWtf8(const QString& s) {
 }
 
 QString fromWtf8(const char* p, size_t n) {
+    // Without the lead byte of a surrogate's form the bytes are plain UTF-8 (a leading U+FEFF
+    // stays part of the value).
+    if (!std::memchr(p, 0xED, n)) {
+        if (n >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF')
+            return QChar(0xFEFF) + QString::fromUtf8(p + 3, qsizetype(n - 3));
+        return QString::fromUtf8(p, qsizetype(n));
+    }
     QString out;
     out.reserve(qsizetype(n));
     const auto* s = reinterpret_cast<const unsigned char*>(p);
