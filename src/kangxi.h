@@ -24,10 +24,6 @@ class QLabel;
 // entry row (id) and the syllable pick (py, id).
 std::vector<data::JetIndex> jetIndexes();
 
-// The indexes the Jet connection builds for the statements' lookups: the search (uc, zi), the
-// entry row (id) and the syllable pick (py, id).
-std::vector<data::JetIndex> jetIndexes();
-
 class TForm2 : public platform::Form {
     Q_OBJECT
 public:

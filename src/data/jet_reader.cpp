@@ -13,8 +13,6 @@
 
 namespace data::detail {
 
-void SqliteClose::operator()(sqlite3* db) const { sqlite3_close(db); }
-
 namespace {
 
 using jet::Fault;

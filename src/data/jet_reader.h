@@ -1,13 +1,12 @@
 #pragma once
 // The in-memory SQLite copy of a Jet 4.0 file, each table filled when a statement first reads it.
 #include "data/connection.h"
+#include "data/sqlite_handle.h"
 
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
-
-struct sqlite3;
 
 namespace data {
 
@@ -22,11 +21,6 @@ namespace detail {
 namespace jet {
 class File;
 }
-
-struct SqliteClose {
-    void operator()(sqlite3* db) const;
-};
-using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
 
 // At construction: the file is read and checked, its catalog and every user table's definition
 // read, and each table created empty (SQLite names reserved by the engine left out). A table
