@@ -34,6 +34,7 @@ const std::map<std::string, Expected> expected{
     {"without-rowid", {ownRow, {}}},
     {"non-key-id", {ownRow, {}}},
     {"stat1", {ownRow, {}}},
+    {"stat1-odd-rows", {ownRow, {}}},
     {"stat4", {ownRow, {}}},
     {"strict", {ownRow, {}}},
     {"view", {{}, u"it holds the view \"v\""_qs}},

@@ -30,6 +30,11 @@ const std::vector<Seed> seeds = {
     {"non-key-id", "CREATE TABLE kangxi (id, a, b, d); CREATE INDEX kid ON kangxi(id);"
                    "INSERT INTO kangxi VALUES (1,'75.01','1','01'),(2,'75.03','2','05'),(2,'x','y','z');"},
     {"stat1", with("CREATE INDEX ka ON kangxi(a); ANALYZE;")},
+    {"stat1-odd-rows", "CREATE TABLE kangxi (id, a, b, d); CREATE INDEX kid ON kangxi(id); CREATE INDEX kab ON kangxi(a, b);"
+                       "INSERT INTO kangxi VALUES (1,'75.01','1','01'),(2,'75.03','2','05'); ANALYZE; DELETE FROM sqlite_stat1;"
+                       "INSERT INTO sqlite_stat1 VALUES ('kangxi','kid','0 0'), ('kangxi','kab','18446744073709551616 -1 x'),"
+                       "('kangxi', NULL, '0'), ('kangxi', 'nosuch', '5 5'), ('nosuch', NULL, '7'), (NULL, NULL, NULL),"
+                       "('kangxi', 'kid', 'unordered noskipscan sz=0');"},
     // Statistics of the kind only some builds of SQLite read; others ignore the table.
     {"stat4", with("PRAGMA writable_schema=ON; CREATE TABLE IF NOT EXISTS sqlite_stat4(tbl,idx,neq,nlt,ndlt,sample);"
                    "CREATE INDEX ka ON kangxi(a); ANALYZE;"
