@@ -1,5 +1,7 @@
 // The entry load driven through the real window: what each outcome changes on screen, in order.
+#include "data/page_codec.h"
 #include "kangxi.h"
+#include "kangxi_data/files.h"
 #include "lookup/statements.h"
 #include "support/windows.h"
 
@@ -202,5 +204,27 @@ INSTANTIATE_TEST_SUITE_P(
                     PageFileCase{"WrongKey", true, u"another key", u"file is encrypted or is not a database."},
                     PageFileCase{"NotEncrypted", true, u"", u"file is encrypted or is not a database."}),
     [](const testing::TestParamInfo<PageFileCase>& i) { return std::string(i.param.name); });
+
+// A page file made by another hand that decrypts with the key but holds a view in place of the
+// page table (over a query that never ends): the error box names the file, the entry view goes
+// on, and the next load asks again.
+TEST(PageFileNotOurs, IsReportedNamingTheFileAtEveryLoad) {
+    Files f = entryFiles();
+    f.pages.reset();
+    StartedApp s(f);
+    TForm2* w = s.main();
+    fixtures::writeBytes(s.pagePath(), data::page::encryptImage(data::page::newKey(f.pageKey.toUtf8()),
+                                                                kxdata::pageImage("CREATE VIEW kangxi AS WITH RECURSIVE c(x) AS "
+                                                                                  "(SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                                                                  "SELECT x AS id, x AS a, x AS b, x AS d FROM c")));
+    for (int row : {1, 6}) {
+        s.dialogs().clear();
+        w->DBGrid1->setCurrentIndex(w->DBGrid1->model()->index(row, 0));
+        EXPECT_EQ(s.dialogs().errors(),
+                  QStringList{u"Database \"kangxi.dbx\" cannot be read: it holds the view \"kangxi\""_qs});  // ends with a quote: no full stop
+        EXPECT_EQ(w->GroupBox1->title(), QString(" 汉字：%1 ").arg(f.jet->kangxi[row].zi));
+        EXPECT_FALSE(w->q->active());
+    }
+}
 
 } // namespace
