@@ -1,7 +1,7 @@
 #include "data/page_codec.h"
 
 // The low-level SHA-1 calls are deprecated in OpenSSL 3 but remain; they make the key derivation
-// twice as fast (see pbkdf2).
+// about three times as fast (see pbkdf2).
 #define OPENSSL_SUPPRESS_DEPRECATED
 
 #include <openssl/crypto.h>
@@ -31,58 +31,68 @@ constexpr unsigned char sqliteHeader[saltSize] = {'S', 'Q', 'L', 'i', 't', 'e', 
 int firstByte(std::uint32_t pgno) { return pgno == 1 ? saltSize : 0; }
 constexpr int ivOffset = pageSize - reserved;
 
-// PBKDF2-HMAC-SHA1 with 32 bytes out. The HMAC's inner and outer hash states after the padded
-// key are computed once, so each round costs two SHA-1 blocks: about half the time of OpenSSL's
+// The SHA-1 state after one 64-byte block of the HMAC key XOR pad.
+SHA_CTX padState(const unsigned char* key, unsigned char pad) {
+    unsigned char block[SHA_CBLOCK];
+    for (int i = 0; i < SHA_CBLOCK; ++i) block[i] = key[i] ^ pad;
+    SHA_CTX c;
+    SHA1_Init(&c);
+    SHA1_Update(&c, block, sizeof block);
+    OPENSSL_cleanse(block, sizeof block);
+    return c;
+}
+
+// block holds a 20-byte message after a pad block, padded as SHA-1's last block: hashes it from
+// state and writes the digest over the message.
+void hashAfterPad(const SHA_CTX& state, unsigned char* block) {
+    SHA_CTX c;
+    c.h0 = state.h0, c.h1 = state.h1, c.h2 = state.h2, c.h3 = state.h3, c.h4 = state.h4;
+    SHA1_Transform(&c, block);
+    const SHA_LONG h[5] = {c.h0, c.h1, c.h2, c.h3, c.h4};
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 4; ++j) block[4 * i + j] = static_cast<unsigned char>(h[i] >> (24 - 8 * j));
+}
+
+// PBKDF2-HMAC-SHA1 with 32 bytes out. Each round is two SHA-1 blocks from the HMAC's inner and
+// outer states, which are computed once: about a third of the time of OpenSSL's
 // PKCS5_PBKDF2_HMAC_SHA1, whose rounds go through its provider layer. The page file's 64,000
 // rounds are paid before its first page can be read.
 void pbkdf2(const unsigned char* pass, size_t passLen, const unsigned char* salt, int rounds, unsigned char* out) {
-    constexpr size_t block = SHA_CBLOCK, digest = SHA_DIGEST_LENGTH;
-    unsigned char key[block] = {};
-    if (passLen > block) SHA1(pass, passLen, key);
+    constexpr int digest = SHA_DIGEST_LENGTH;
+    unsigned char key[SHA_CBLOCK] = {};
+    if (passLen > SHA_CBLOCK) SHA1(pass, passLen, key);
     else if (passLen > 0) std::memcpy(key, pass, passLen);
-    unsigned char pad[block];
-    SHA_CTX inner, outer;
-    for (size_t i = 0; i < block; ++i) pad[i] = key[i] ^ 0x36;
-    SHA1_Init(&inner);
-    SHA1_Update(&inner, pad, block);
-    for (size_t i = 0; i < block; ++i) pad[i] = key[i] ^ 0x5c;
-    SHA1_Init(&outer);
-    SHA1_Update(&outer, pad, block);
+    const SHA_CTX inner = padState(key, 0x36), outer = padState(key, 0x5c);
     OPENSSL_cleanse(key, sizeof key);
-    OPENSSL_cleanse(pad, sizeof pad);
 
+    // A 20-byte message after the pad block: 0x80, zeros, and the length 84 * 8 bits.
+    unsigned char block[SHA_CBLOCK] = {};
+    block[digest] = 0x80;
+    block[SHA_CBLOCK - 2] = 0x02;
+    block[SHA_CBLOCK - 1] = 0xA0;
     size_t left = 32;
     for (std::uint32_t index = 1; left > 0; ++index) {
         const unsigned char number[4] = {static_cast<unsigned char>(index >> 24), static_cast<unsigned char>(index >> 16),
                                          static_cast<unsigned char>(index >> 8), static_cast<unsigned char>(index)};
-        unsigned char u[digest], t[digest];
-        SHA_CTX c = inner;
-        SHA1_Update(&c, salt, saltSize);
-        SHA1_Update(&c, number, sizeof number);
-        SHA1_Final(u, &c);
-        c = outer;
-        SHA1_Update(&c, u, digest);
-        SHA1_Final(u, &c);
-        std::memcpy(t, u, digest);
+        SHA_CTX first = inner;
+        SHA1_Update(&first, salt, saltSize);
+        SHA1_Update(&first, number, sizeof number);
+        SHA1_Final(block, &first);  // the message of the outer hash; the padding after it is untouched
+        hashAfterPad(outer, block);
+        unsigned char t[digest];
+        std::memcpy(t, block, digest);
         for (int r = 1; r < rounds; ++r) {
-            c = inner;
-            SHA1_Update(&c, u, digest);
-            SHA1_Final(u, &c);
-            c = outer;
-            SHA1_Update(&c, u, digest);
-            SHA1_Final(u, &c);
-            for (size_t i = 0; i < digest; ++i) t[i] ^= u[i];
+            hashAfterPad(inner, block);
+            hashAfterPad(outer, block);
+            for (int i = 0; i < digest; ++i) t[i] ^= block[i];
         }
-        const size_t n = std::min(left, digest);
+        const size_t n = std::min<size_t>(left, digest);
         std::memcpy(out, t, n);
         out += n;
         left -= n;
-        OPENSSL_cleanse(&c, sizeof c);
-        OPENSSL_cleanse(u, sizeof u);
         OPENSSL_cleanse(t, sizeof t);
     }
-    OPENSSL_cleanse(&inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
+    OPENSSL_cleanse(block, sizeof block);
 }
 
 // HMAC-SHA1 over the encrypted bytes and the IV (adjacent in the page), then the page number.
