@@ -250,6 +250,7 @@ void TForm2::FormCreate() {
     Label3->setVisible(true);
     c1->setSpecificOption(QStringLiteral("EncryptionAlgorithm"), QStringLiteral("leAES256"));
     c1->setSpecificOption(QStringLiteral("EncryptionKey"), data::pageKey());
+    c1->deriveKeyAhead();  // done while the Jet file loads; the first entry load waits for it
     ADOConnection1->setConnectionString(data::JetConnection::connectionStringFor(platform::Application::programFolder() + QStringLiteral("kangxi2.dbx")));
     ADOConnection1->setConnected(true);
     bspy(lookup::sql::listAllAtStartup);

@@ -181,6 +181,56 @@ TEST_F(PageFiles, KeyDerivedFirstThenConnectsAndReconnects) {
     EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"4"_qs}).rows.at(0).at(1), u"0"_qs);
 }
 
+// The key derived ahead on a worker, and what may change before the connect: the connect gives
+// the same rows and the same messages as without the worker, at the same moment.
+struct KeyAheadCase {
+    const char* name;
+    QString keyAhead;                                                      // the key setting the worker derives from
+    std::function<void(const QString& path)> before;                       // ahead of the worker
+    std::function<void(const QString& path, PageConnection& c)> between;   // worker started, not yet connected
+    QString error;                                                         // of the connect; '' when it succeeds
+};
+
+class KeyAhead : public PageFiles, public ::testing::WithParamInterface<KeyAheadCase> {};
+
+TEST_P(KeyAhead, ConnectsAsWithoutTheWorker) {
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    GetParam().before(path);
+    PageConnection c1;
+    setUp(c1, GetParam().keyAhead);
+    c1.deriveKeyAhead();
+    c1.setSpecificOption(u"EncryptionKey"_qs, key);
+    GetParam().between(path, c1);
+    EXPECT_EQ(connectError(c1), GetParam().error);
+    if (GetParam().error.isEmpty() && QFileInfo(path).size() > 0) {
+        EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"3"_qs}).rows.at(0).at(1), u"75.04"_qs);
+    }
+}
+
+const auto writeFile = [](const QString& p) { fixtures::writePageFile(p, fixtures::smallPages(), key); };
+const auto nothing = [](const QString&) {};
+const auto leave = [](const QString&, PageConnection&) {};
+const QString wrongKey = u"Kirv2630418Tr"_qs;
+
+INSTANTIATE_TEST_SUITE_P(
+    PageFiles, KeyAhead,
+    ::testing::Values(
+        KeyAheadCase{"FileThere", key, writeFile, leave, {}},
+        KeyAheadCase{"FileMissingThroughout", key, nothing, leave, u"Database \"kangxi.dbx\" does not exist"_qs},
+        KeyAheadCase{"FileAppearsBeforeTheConnect", key, nothing, [](const QString& p, PageConnection&) { writeFile(p); }, {}},
+        KeyAheadCase{"FileRemovedBeforeTheConnect", key, writeFile,
+                     [](const QString& p, PageConnection&) { QFile::remove(p); },
+                     u"Database \"kangxi.dbx\" does not exist"_qs},
+        // A new file has a new salt: the key derived for the old one must not be used.
+        KeyAheadCase{"FileReplacedBeforeTheConnect", key, writeFile,
+                     [](const QString& p, PageConnection&) { QFile::remove(p); writeFile(p); }, {}},
+        KeyAheadCase{"KeySetWrongBeforeTheConnect", key, writeFile,
+                     [](const QString&, PageConnection& c) { c.setSpecificOption(u"EncryptionKey"_qs, wrongKey); },
+                     u"file is encrypted or is not a database"_qs},
+        KeyAheadCase{"KeySetRightBeforeTheConnect", wrongKey, writeFile, leave, {}},
+        KeyAheadCase{"EmptyFile", key, [](const QString& p) { fixtures::writeBytes(p, {}); }, leave, {}}),
+    [](const ::testing::TestParamInfo<KeyAheadCase>& info) { return std::string(info.param.name); });
+
 TEST_F(PageFiles, WithoutEncryptionAPlainFileOpens) {
     fixtures::writePageFile(dir.file(u"kangxi.dbx"_qs), fixtures::smallPages(), QString());
     PageConnection c;

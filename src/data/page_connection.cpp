@@ -123,34 +123,73 @@ bool PageConnection::encrypted() const {
     return specificOption(QStringLiteral("EncryptionAlgorithm")).compare(QLatin1String("leAES256"), Qt::CaseInsensitive) == 0;
 }
 
-void PageConnection::deriveKey() {
-    if (!encrypted()) return;
-    const QByteArray keyText = specificOption(keyName).toUtf8();
-    if (keyText.isEmpty()) throw DbError(QStringLiteral("No encryption key is set"));
-    const int fd = ::open(QFile::encodeName(database_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+namespace {
+struct Salt {
+    bool empty = false;  // an empty file: nothing to decrypt
+    unsigned char bytes[page::saltSize];
+};
+
+// The file's salt, or the error the engine gives for the same file when it opens it itself.
+Salt readSalt(const QString& database) {
+    const int fd = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        if (errno == ENOENT) throw DbError(QStringLiteral("Database \"%1\" does not exist").arg(database_));
+        if (errno == ENOENT) throw DbError(QStringLiteral("Database \"%1\" does not exist").arg(database));
         throw DbError(QStringLiteral("unable to open database file"));
     }
     struct stat st;
-    unsigned char salt[page::saltSize];
+    Salt salt;
     ssize_t got = -1;
     const bool statOk = fstat(fd, &st) == 0;
     if (statOk && S_ISREG(st.st_mode)) {
-        do got = pread(fd, salt, sizeof salt, 0);
+        do got = pread(fd, salt.bytes, sizeof salt.bytes, 0);
         while (got < 0 && errno == EINTR);
     }
     ::close(fd);
-    // The messages the engine gives for the same files when it opens them itself.
     if (!statOk || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode))) throw DbError(QStringLiteral("unable to open database file"));
     if (S_ISDIR(st.st_mode) || got < 0) throw DbError(QStringLiteral("disk I/O error"));
-    emptyFile_ = got == 0;
-    if (emptyFile_) return;  // an empty database: nothing to decrypt
-    if (got < page::saltSize) throw DbError(QStringLiteral("file is encrypted or is not a database"));
-    if (key_ && keyFrom_ == keyText && std::equal(salt, salt + page::saltSize, key_->salt.begin())) return;
+    salt.empty = got == 0;
+    if (!salt.empty && got < page::saltSize) throw DbError(QStringLiteral("file is encrypted or is not a database"));
+    return salt;
+}
+} // namespace
+
+void PageConnection::deriveKey() {
+    takeKeyAhead();
+    if (!encrypted()) return;
+    const QByteArray keyText = specificOption(keyName).toUtf8();
+    if (keyText.isEmpty()) throw DbError(QStringLiteral("No encryption key is set"));
+    const Salt salt = readSalt(database_);
+    emptyFile_ = salt.empty;
+    if (emptyFile_) return;
+    if (key_ && keyFrom_ == keyText && std::equal(salt.bytes, salt.bytes + page::saltSize, key_->salt.begin())) return;
     key_.reset();
-    key_ = page::deriveKey(keyText, salt);
+    key_ = page::deriveKey(keyText, salt.bytes);
     keyFrom_ = keyText;
+}
+
+void PageConnection::deriveKeyAhead() {
+    if (ahead_.valid() || !encrypted() || database_.isEmpty()) return;
+    aheadFrom_ = specificOption(keyName).toUtf8();
+    if (aheadFrom_.isEmpty()) return;
+    // The folder is the current one now: the connect reads the salt again wherever it looks.
+    const QString file = QFileInfo(database_).absoluteFilePath();
+    ahead_ = std::async(std::launch::async, [file, keyText = aheadFrom_]() -> std::optional<page::Key> {
+        try {
+            const Salt salt = readSalt(file);
+            if (salt.empty) return std::nullopt;
+            return page::deriveKey(keyText, salt.bytes);
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+}
+
+void PageConnection::takeKeyAhead() {
+    if (!ahead_.valid()) return;
+    std::optional<page::Key> derived = ahead_.get();
+    if (!derived) return;
+    key_ = derived;
+    keyFrom_ = aheadFrom_;
 }
 
 void PageConnection::connect() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -52,6 +53,11 @@ public:
     // derived for the same salt and key setting is kept, also across close() and failed
     // connects. Throws DbError as the connect would.
     void deriveKey();
+    // Starts that work on a worker thread, for the file and key setting as they are now; the
+    // connect waits for it and keeps its key when the file's salt and the key setting still
+    // match. The worker reports nothing: when it fails, or the file has changed by then, the
+    // connect derives the key itself and fails or succeeds exactly as without it.
+    void deriveKeyAhead();
 
     // How long one statement on the file may run before it is stopped with an error.
     static constexpr std::chrono::milliseconds statementTimeLimit{1000};
@@ -77,8 +83,12 @@ private:
     QStringList options_;
     QString requiredTable_;
     QStringList requiredColumns_;
+    void takeKeyAhead();
+
     std::optional<page::Key> key_;
     QByteArray keyFrom_;  // the key setting key_ was derived from
+    std::future<std::optional<page::Key>> ahead_;
+    QByteArray aheadFrom_;  // the key setting the worker derives from
     bool emptyFile_ = false;
     Watch watch_;
     std::unique_ptr<page::Vfs> vfs_;  // outlives db_
