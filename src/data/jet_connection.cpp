@@ -69,7 +69,7 @@ void JetConnection::connect() {
     mirror_ = std::make_unique<detail::JetMirror>(file, indexes_);
 }
 
-ResultSet JetConnection::execute(const QString& sql, const std::vector<QString>& params) {
+Result JetConnection::fetch(const QString& sql, const std::vector<QString>& params) {
     connect();
     return mirror_->run(translate(sql), params);
 }

@@ -28,7 +28,7 @@ public:
     void setConnected(bool on);
     bool connected() const override;
     void connect() override;                      // DbError naming the file and what is wrong
-    ResultSet execute(const QString& sql, const std::vector<QString>& params) override;
+    Result fetch(const QString& sql, const std::vector<QString>& params) override;
 
     // The Jet statement as this connection hands it to SQLite (exposed for tests).
     static QString translate(const QString& jetSql);

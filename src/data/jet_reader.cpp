@@ -249,12 +249,12 @@ void JetMirror::fail(const QString& reason) const {
 // A table is filled before the first statement that names it runs. Naming is read from the text
 // (a word of its own, without regard to case): the engine's own account of what a statement
 // reads leaves out tables it only counts.
-ResultSet JetMirror::run(const QString& sql, const std::vector<QString>& params) {
+Result JetMirror::run(const QString& sql, const std::vector<QString>& params) {
     for (const auto& [name, reason] : unreadable_)
         if (mentions(sql, name)) fail(QStringLiteral("table \"%1\": %2").arg(name, reason));
     for (const auto& s : tables_)
         if (s->state != State::Filled && mentions(sql, s->def.name)) fill(*s);
-    return runStatement(db_.get(), sql, params);
+    return fetchStatement(db_.get(), sql, params);
 }
 
 void JetMirror::fill(State& s) {

@@ -46,7 +46,7 @@ public:
 
     // Runs one statement in SQLite's dialect, filling first each table it names. A damaged
     // table it names gives the error naming the file.
-    ResultSet run(const QString& sql, const std::vector<QString>& params);
+    Result run(const QString& sql, const std::vector<QString>& params);
 
 private:
     struct State;

@@ -270,10 +270,10 @@ void PageConnection::open() {
     throw DbError(QStringLiteral("Database \"%1\" cannot be read: %2").arg(database_, why));
 }
 
-ResultSet PageConnection::run(const QString& sql, const std::vector<QString>& params) {
+Result PageConnection::run(const QString& sql, const std::vector<QString>& params) {
     watch_ = {std::chrono::steady_clock::now() + statementTimeLimit, false};
     try {
-        return detail::runStatement(db_.get(), sql, params);
+        return detail::fetchStatement(db_.get(), sql, params);
     } catch (const DbError&) {
         if (watch_.stopped)
             refuse(QStringLiteral("a statement ran longer than %1 ms and was stopped").arg(statementTimeLimit.count()));
@@ -287,7 +287,7 @@ void PageConnection::checkSchema() {
     // fail here with the engine's own message; other failures name the file.
     auto query = [this](const QString& sql, const std::vector<QString>& params) {
         try {
-            return run(sql, params);
+            return run(sql, params).toResultSet();
         } catch (const DbError& e) {
             const int code = sqlite3_errcode(db_.get());
             if (watch_.stopped || code == SQLITE_NOTADB || code == SQLITE_IOERR || code == SQLITE_CANTOPEN) throw;
@@ -318,7 +318,7 @@ void PageConnection::checkSchema() {
     }
 }
 
-ResultSet PageConnection::execute(const QString& sql, const std::vector<QString>& params) {
+Result PageConnection::fetch(const QString& sql, const std::vector<QString>& params) {
     connect();
     return run(sql, params);
 }

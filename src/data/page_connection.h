@@ -65,7 +65,7 @@ public:
     bool connected() const override;
     void connect() override;
     void close();
-    ResultSet execute(const QString& sql, const std::vector<QString>& params) override;
+    Result fetch(const QString& sql, const std::vector<QString>& params) override;
 
 private:
     struct Watch {
@@ -75,7 +75,7 @@ private:
     bool encrypted() const;
     void open();
     void checkSchema();
-    ResultSet run(const QString& sql, const std::vector<QString>& params);
+    Result run(const QString& sql, const std::vector<QString>& params);
     [[noreturn]] void refuse(const QString& why) const;
 
     QString provider_ = QStringLiteral("SQLite");

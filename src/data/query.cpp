@@ -45,7 +45,7 @@ void Query::open() {
     if (active_) return;
     if (!connection_) throw DbError(QStringLiteral("Query has no connection"));
     // Fetch first: a failure leaves the query closed with no rows.
-    ResultSet fetched = connection_->execute(sql(), params_);
+    Result fetched = connection_->fetch(sql(), params_);
     result_ = std::move(fetched);
     active_ = true;
     current_ = result_.rows.empty() ? -1 : 0;
@@ -59,7 +59,7 @@ void Query::close() {
     active_ = false;
     eof_ = false;
     current_ = -1;
-    result_ = ResultSet{};
+    result_ = Result{};
     emit changed();
 }
 
@@ -74,7 +74,7 @@ QString Query::fieldByName(const QString& name) const {
     for (int c = 0; c < result_.columns.size(); ++c) {
         if (result_.columns[c].compare(name, Qt::CaseInsensitive) != 0) continue;
         if (current_ < 0) return QString();
-        return result_.rows[current_][c];
+        return result_.rows.value(size_t(current_), c);
     }
     throw DbError(QStringLiteral("Field '%1' not found").arg(name));
 }
@@ -105,6 +105,6 @@ void Query::moveTo(int row) {
 
 const QStringList& Query::columns() const { return result_.columns; }
 
-const std::vector<std::vector<QString>>& Query::rows() const { return result_.rows; }
+const Rows& Query::rows() const { return result_.rows; }
 
 } // namespace data

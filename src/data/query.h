@@ -43,7 +43,7 @@ public:
     int currentRow() const;                // -1 when closed or empty
     void moveTo(int row);                  // emits afterScroll when the row changes
     const QStringList& columns() const;    // empty when closed
-    const std::vector<std::vector<QString>>& rows() const;
+    const Rows& rows() const;
 
 signals:
     // The current row moved (also to the first row of a result just opened).
@@ -58,7 +58,7 @@ private:
     bool active_ = false;
     bool eof_ = false;
     int current_ = -1;
-    ResultSet result_;
+    Result result_;
 };
 
 } // namespace data

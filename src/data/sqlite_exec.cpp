@@ -3,8 +3,7 @@
 #include "data/db_error.h"
 #include "data/wtf8.h"
 
-#include <QLocale>
-
+#include <charconv>
 #include <mutex>
 #include <sqlite3.h>
 
@@ -28,24 +27,13 @@ bool isCanonicalInteger(const QString& value) {
 }
 
 namespace {
-QString hex(const void* data, int n) {
-    static const char digits[] = "0123456789ABCDEF";
-    const auto* p = static_cast<const unsigned char*>(data);
-    QString out(qsizetype(n) * 2, Qt::Uninitialized);
-    for (int i = 0; i < n; ++i) {
-        out[2 * i] = QLatin1Char(digits[p[i] >> 4]);
-        out[2 * i + 1] = QLatin1Char(digits[p[i] & 15]);
-    }
-    return out;
-}
-
 struct Statement {
     sqlite3_stmt* s = nullptr;
     ~Statement() { sqlite3_finalize(s); }
 };
 } // namespace
 
-ResultSet runStatement(sqlite3* db, const QString& sql, const std::vector<QString>& params) {
+Result fetchStatement(sqlite3* db, const QString& sql, const std::vector<QString>& params) {
     Statement st;
     const void* tail = nullptr;
     if (sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &st.s, &tail) != SQLITE_OK)
@@ -70,41 +58,41 @@ ResultSet runStatement(sqlite3* db, const QString& sql, const std::vector<QStrin
         if (rc != SQLITE_OK) throwEngineError(db);
     }
 
-    ResultSet result;
+    Result result;
     const int n = sqlite3_column_count(st.s);
     for (int c = 0; c < n; ++c) {
         const void* name = sqlite3_column_name16(st.s, c);
         result.columns.append(name ? QString::fromUtf16(static_cast<const char16_t*>(name)) : QString());
     }
+    result.rows = Rows(n);
     for (;;) {
         const int rc = sqlite3_step(st.s);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) throwEngineError(db);
-        std::vector<QString> row;
-        row.reserve(size_t(n));
         for (int c = 0; c < n; ++c) {
             switch (sqlite3_column_type(st.s, c)) {
             case SQLITE_NULL:
-                row.emplace_back();
+                result.rows.addNull();
                 break;
-            case SQLITE_INTEGER:
-                row.push_back(QString::number(sqlite3_column_int64(st.s, c)));
-                break;
-            case SQLITE_FLOAT:
-                row.push_back(QString::number(sqlite3_column_double(st.s, c), 'g', QLocale::FloatingPointShortest));
-                break;
-            case SQLITE_BLOB: {
-                const void* bytes = sqlite3_column_blob(st.s, c);
-                row.push_back(hex(bytes, sqlite3_column_bytes(st.s, c)));
+            case SQLITE_INTEGER: {
+                char digits[24];
+                const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, sqlite3_column_int64(st.s, c));
+                result.rows.addText(digits, size_t(end - digits));
                 break;
             }
+            case SQLITE_FLOAT:
+                result.rows.addReal(sqlite3_column_double(st.s, c));
+                break;
+            case SQLITE_BLOB:
+                result.rows.addBlob(sqlite3_column_blob(st.s, c), size_t(sqlite3_column_bytes(st.s, c)));
+                break;
             default: {
                 const unsigned char* text = sqlite3_column_text(st.s, c);
-                row.push_back(text ? fromWtf8(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(st.s, c))) : QString());
+                if (text) result.rows.addText(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(st.s, c)));
+                else result.rows.addNull();
             }
             }
         }
-        result.rows.push_back(std::move(row));
     }
     return result;
 }

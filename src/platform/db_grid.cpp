@@ -32,11 +32,9 @@ int QueryModel::columnCount(const QModelIndex& parent) const { return parent.isV
 
 QVariant QueryModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid() || !query_) return {};
-    const auto& rows = query_->rows();
-    if (index.row() >= static_cast<int>(rows.size())) return {};
-    const auto& row = rows[index.row()];
-    if (index.column() >= static_cast<int>(row.size())) return {};
-    return row[index.column()];
+    const data::Rows& rows = query_->rows();
+    if (index.row() >= static_cast<int>(rows.size()) || index.column() >= rows.columnCount()) return {};
+    return rows.value(size_t(index.row()), index.column());
 }
 
 QVariant QueryModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -114,7 +112,7 @@ data::Query* DbGrid::dataSet() const { return model_->query(); }
 QString DbGrid::field0() const {
     data::Query* q = dataSet();
     if (!q || !q->active() || q->currentRow() < 0 || q->columns().isEmpty()) return QString();
-    return q->rows()[q->currentRow()][0];
+    return q->rows().value(size_t(q->currentRow()), 0);
 }
 
 void DbGrid::afterReset() {
