@@ -25,7 +25,7 @@ void runJetInput(const uint8_t* data, size_t size) {
     }
     auto run = [&](const QString& statement, const std::vector<QString>& params) {
         try {
-            return mirror->run(JetConnection::translate(statement), params);
+            return mirror->run(JetConnection::translate(statement), params).toResultSet();
         } catch (const data::DbError&) {
             return data::ResultSet{};
         }
