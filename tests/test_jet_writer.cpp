@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -46,12 +47,18 @@ std::u16string rawMemo(MdbHandle* mdb, MdbColumn* col) {
     return std::u16string(reinterpret_cast<const char16_t*>(bytes.data()), bytes.size() / 2);
 }
 
+struct MdbClose {
+    void operator()(MdbHandle* h) const { mdb_close(h); }
+};
+
 std::vector<ReadTable> readBack(const std::string& path) {
-    MdbHandle* mdb = mdb_open(path.c_str(), MDB_NOFLAGS);
+    const std::unique_ptr<MdbHandle, MdbClose> handle(mdb_open(path.c_str(), MDB_NOFLAGS));
+    MdbHandle* mdb = handle.get();
     if (!mdb) throw std::runtime_error("mdb_open failed: " + path);
     iconv_close(mdb->iconv_in);
     mdb->iconv_in = iconv_open("UTF-8", "UTF-16LE");
     mdb_set_bind_size(mdb, kBindSize);
+    mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     std::vector<ReadTable> out;
     if (!mdb_read_catalog(mdb, MDB_TABLE)) throw std::runtime_error("no catalog");
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
@@ -81,7 +88,6 @@ std::vector<ReadTable> readBack(const std::string& path) {
         mdb_free_tabledef(table);
         out.push_back(std::move(rt));
     }
-    mdb_close(mdb);
     return out;
 }
 
@@ -216,6 +222,33 @@ TEST_F(JetWriterTest, TablesAndColumnsKeepTheirOrder) {
                  {Cell::of(repeat(u"x", 1900)), Cell::of(repeat(u"y", 1500)), Cell::null()}}};
     Table empty{"Empty", {{"Only", ColumnType::Text}}, {}};
     roundTrip({zeta, alpha, empty});
+}
+
+// libmdb, reading the other column types as it formats them: the type codes, sizes and layouts
+// (Decimal's sign and words, Currency's scale, Yes/No in the null mask) are the ones it knows.
+TEST_F(JetWriterTest, OtherColumnTypesReadBackThroughLibmdb) {
+    const std::vector<Column> cols = {{"flag", ColumnType::YesNo}, {"b", ColumnType::Byte},
+                                      {"money", ColumnType::Currency}, {"s", ColumnType::Single},
+                                      {"d", ColumnType::Double}, {"dt", ColumnType::DateTime},
+                                      {"g", ColumnType::Guid}, {"dec", ColumnType::Decimal, 28, 4},
+                                      {"bin", ColumnType::Binary}, {"ole", ColumnType::Ole}};
+    const std::string guid("\x67\x45\x23\x01\xAB\x89\xEF\xCD\x01\x23\x45\x67\x89\xAB\xCD\xEF", 16);
+    Table t{"Typed", cols,
+            {{Cell::of(1), Cell::of(255), Cell::of(-125000), Cell::real64(0.5), Cell::real64(-2.25),
+              Cell::real64(36526.5), Cell::raw(guid), Cell::decimal(true, 1234567), Cell::raw("\x01\x02"),
+              Cell::raw(std::string(5000, 'x'))},
+             {Cell::of(0), Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null(), Cell::null(),
+              Cell::null(), Cell::null(), Cell::null()}}};
+    jet::writeFile(path(), {t});
+    const std::vector<ReadTable> read = readBack(path());
+    ASSERT_EQ(read.size(), 1u);
+    for (size_t c = 0; c < cols.size(); ++c) EXPECT_EQ(read[0].types[c], mdbType(cols[c].type)) << cols[c].name;
+    ASSERT_EQ(read[0].rows.size(), 2u);
+    const std::vector<std::string> first(read[0].rows[0].begin(), read[0].rows[0].begin() + 8);
+    EXPECT_EQ(first, (std::vector<std::string>{"1", "255", "-12.5000", "0.5", "-2.25", "2000-01-01 12:00:00",
+                                               "{01234567-89AB-CDEF-0123456789ABCDEF}", "-123.4567"}));
+    const std::vector<std::string> second(read[0].rows[1].begin(), read[0].rows[1].begin() + 8);
+    EXPECT_EQ(second, (std::vector<std::string>{"0", "", "", "", "", "", "", ""}));
 }
 
 TEST_F(JetWriterTest, ManyRowsSpreadOverManyPages) {
