@@ -31,7 +31,7 @@ struct Column {
     uint16_t fixedOffset = 0; // from the first byte after the row's column count
     uint16_t size = 0;        // bytes of a fixed column
     bool fixed = false;
-    uint16_t fixedOrdinal = 0;  // among the fixed columns: in a row holding that many or fewer, absent
+    uint16_t fixedOrdinal = 0;  // its place among the fixed columns: absent from rows holding no more fixed columns
     uint8_t precision = 0, scale = 0;  // Decimal
 };
 

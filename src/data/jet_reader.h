@@ -1,5 +1,5 @@
 #pragma once
-// The in-memory SQLite copy of a Jet 4.0 file, each table filled when a statement first reads it.
+// The in-memory SQLite copy of a Jet 4.0 file, each table filled when a statement first names it.
 #include "data/connection.h"
 #include "data/sqlite_handle.h"
 
@@ -27,7 +27,8 @@ class File;
 // whose definition is damaged does not stop this; a statement naming it gets the damage.
 //
 // SQLite types: Yes/No (1/0), Byte, Integer and Long Integer INTEGER; Single and Double REAL
-// (a Single as the double of its shortest decimal text); Text and Memo TEXT (WTF-8, exact);
+// (a Single as the double of its shortest decimal text; a NaN, which REAL cannot hold, as the
+// text "NaN"); Text and Memo TEXT (WTF-8, exact);
 // Currency TEXT with four places and Decimal TEXT with its scale's places (exact, no REAL holds
 // them); Date/Time DATETIME holding ISO 8601 text ("1899-12-30T00:00:00", milliseconds when
 // not 0; a day count outside the years 1 to 9999 stays a number); Replication ID TEXT
