@@ -217,23 +217,23 @@ struct Layout {
     size_t varCount = 0;
 };
 
-struct ColSpec {
+struct ColumnDecl {
     std::string name;
     uint8_t type;
     uint8_t precision = 0, scale = 0;
 };
 
-Layout makeLayout(const std::vector<ColSpec>& cols) {
+Layout makeLayout(const std::vector<ColumnDecl>& cols) {
     Layout l;
-    for (const ColSpec& spec : cols) {
-        const int width = fixedWidth(spec.type);
-        ColDef c{spec.name, spec.type, spec.precision, spec.scale, width >= 0, 0, 0, 0};
+    for (const ColumnDecl& decl : cols) {
+        const int width = fixedWidth(decl.type);
+        ColDef c{decl.name, decl.type, decl.precision, decl.scale, width >= 0, 0, 0, 0};
         if (c.fixed) {
             c.size = uint16_t(width);
             c.fixedOffset = uint16_t(l.fixedBytes);
             l.fixedBytes += c.size;
         } else {
-            c.size = spec.type == kTypeText ? 510 : spec.type == kTypeBinary ? 255 : 0;
+            c.size = decl.type == kTypeText ? 510 : decl.type == kTypeBinary ? 255 : 0;
             c.varIndex = uint16_t(l.varCount++);
         }
         l.cols.push_back(std::move(c));
@@ -612,7 +612,7 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
     std::vector<Layout> layouts;
     std::vector<std::vector<uint32_t>> defPages;
     for (const Table& t : tables) {
-        std::vector<ColSpec> cols;
+        std::vector<ColumnDecl> cols;
         for (const Column& c : t.columns) cols.push_back({c.name, typeCode(c.type), c.precision, c.scale});
         layouts.push_back(makeLayout(cols));
         std::vector<uint32_t> pages;
