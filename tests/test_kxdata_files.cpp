@@ -50,6 +50,24 @@ TEST_F(SampleFiles, DumpsEitherKindOfFileAsEscapedTsv) {
     EXPECT_EQ(kxdata::dumpTable(pageFile(), "kangxi"), QByteArray("id\ta\tb\td\n2\t75.03\t2\t05\n9\t0\t0\t0\n"));
 }
 
+// Every other column type in a readable text: numbers that read back the same, Currency and Decimal
+// exact, Date/Time in ISO 8601, Replication IDs in braces, bytes in hex.
+TEST_F(SampleFiles, DumpsEveryColumnTypeReadably) {
+    using jet::ColumnType;
+    jet::Table t{"typed",
+                 {{"yes", ColumnType::YesNo}, {"money", ColumnType::Currency}, {"s", ColumnType::Single},
+                  {"d", ColumnType::Double}, {"dt", ColumnType::DateTime}, {"g", ColumnType::Guid},
+                  {"dec", ColumnType::Decimal, 10, 3}, {"bin", ColumnType::Binary}, {"ole", ColumnType::Ole}},
+                 {{Cell::of(1), Cell::of(-123456789), Cell::real64(1.1), Cell::real64(1234567.25),
+                   Cell::real64(45000.75), Cell::raw(std::string(16, '\x11')), Cell::decimal(true, 5),
+                   Cell::raw("\xAB\x01"), Cell::raw("OLE")}}};
+    jet::writeFile(path("typed.dbx").toStdString(), {t});
+    EXPECT_EQ(kxdata::dumpTable(path("typed.dbx"), "typed"),
+              QByteArray("yes\tmoney\ts\td\tdt\tg\tdec\tbin\tole\n"
+                         "1\t-12345.6789\t1.1\t1234567.25\t2023-03-15T18:00:00\t"
+                         "{11111111-1111-1111-1111-111111111111}\t-0.005\tAB01\t4F4C45\n"));
+}
+
 TEST_F(SampleFiles, DumpErrorsNameTheFile) {
     const struct {
         QString file;
