@@ -105,6 +105,7 @@ data::JetConnection& sharedJet() {
     static data::JetConnection jet = [] {
         data::JetConnection j = jetConnection();
         j.connect();
+        j.buildIndexes();  // as once the main window has been painted
         return j;
     }();
     return jet;

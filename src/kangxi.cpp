@@ -17,6 +17,7 @@
 #include "platform/url_opener.h"
 #include "py.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -38,8 +39,8 @@ const QColor clNavy(0x00, 0x00, 0x80);
 // A radical pick scans kangxi in about 3 ms; its index would cost more than that when the
 // table is filled.
 std::vector<data::JetIndex> jetIndexes() {
-    return {{QStringLiteral("kangxi"), {QStringLiteral("uc")}},
-            {QStringLiteral("kangxi"), {QStringLiteral("zi")}},
+    return {{QStringLiteral("kangxi"), {QStringLiteral("uc")}, true},
+            {QStringLiteral("kangxi"), {QStringLiteral("zi")}, true},
             {QStringLiteral("kangxi"), {QStringLiteral("id")}},
             {QStringLiteral("py"), {QStringLiteral("py"), QStringLiteral("id")}}};
 }
@@ -230,6 +231,23 @@ void TForm2::resizeEvent(QResizeEvent* e) {
     applyLayout();
 }
 
+namespace {
+const QEvent::Type buildIndexesEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+// The search's indexes cost tens of milliseconds: made once the window has been painted, in the
+// loop's spare time (low priority), unless a search needs them first.
+bool TForm2::event(QEvent* e) {
+    if (e->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(buildIndexesEvent), Qt::LowEventPriority);
+    } else if (e->type() == buildIndexesEvent) {
+        platform::guard([this] { ADOConnection1->buildIndexes(); });
+        return true;
+    }
+    return platform::Form::event(e);
+}
+
 bool TForm2::eventFilter(QObject* watched, QEvent* e) {
     if (watched == Edit1 && e->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent*>(e)->text();
@@ -310,6 +328,7 @@ void TForm2::Button1Click() {
         platform::dialogs().warning(lookup::emptySearchWarning);
         return;
     }
+    ADOConnection1->buildIndexes();
     ADOQuery1->clearSql();
     ADOQuery1->addSql(lookup::sql::search);
     ADOQuery1->setParams({*t, *t});

@@ -20,8 +20,9 @@ class QPushButton;
 class QFrame;
 class QLabel;
 
-// The indexes the Jet connection builds for the statements' lookups: the search (uc, zi), the
-// entry row (id) and the syllable pick (py, id).
+// The indexes the Jet connection builds for the statements' lookups: the search (uc, zi; made
+// once the window has been painted, or at the first search), the entry row (id) and the
+// syllable pick (py, id).
 std::vector<data::JetIndex> jetIndexes();
 
 class TForm2 : public platform::Form {
@@ -82,6 +83,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void setUpPageConnection();
@@ -92,4 +94,6 @@ private:
     void setTabOrderAndFocus();
     void connectHandlers();
     void applyLayout();
+
+    bool painted_ = false;
 };

@@ -163,6 +163,49 @@ TEST_F(JetFiles, ManyRowsKeepTheirOrderAndAreFoundByIndex) {
     EXPECT_EQ(entry.rows[0][4], repeat(u"康"_qs, 299));
 }
 
+// Indexes made on request: none before it, the search finds the same rows either way, and a
+// request made before the connect or before a table is filled applies once the rows are in.
+TEST_F(JetFiles, IndexesOnRequestWaitForTheRequest) {
+    fixtures::JetData d;
+    for (int id = 1; id <= 300; ++id) {
+        const char32_t cp = 0x4E00 + char32_t(id);
+        d.kangxi.push_back({id, QString::fromUcs4(&cp, 1), QString::number(uint(cp), 16).toUpper(), {}, {}, {}, u"一"_qs});
+    }
+    d.py = {{7, u"万"_qs, u"qi"_qs}};
+    fixtures::writeJetFile(path(), d);
+    const std::vector<data::JetIndex> indexes{{u"kangxi"_qs, {u"uc"_qs}, true},
+                                              {u"kangxi"_qs, {u"zi"_qs}, true},
+                                              {u"py"_qs, {u"py"_qs, u"id"_qs}}};
+    auto indexNames = [](JetConnection& jet) {
+        QStringList names;
+        for (const auto& row : jet.execute(u"select name from sqlite_master where type='index' order by name"_qs, {}).rows)
+            names << row[0];
+        return names;
+    };
+    auto search = [](JetConnection& jet, const QString& text) {
+        const ResultSet r = jet.execute(lookup::sql::search, {text, text});
+        return r.rows.size() == 1 ? r.rows[0][0] : u"%1 rows"_qs.arg(r.rows.size());
+    };
+
+    JetConnection later = connection();
+    later.setIndexes(indexes);
+    EXPECT_EQ(later.execute(lookup::sql::listAll, {}).rows.size(), 300u);
+    EXPECT_EQ(indexNames(later), QStringList());
+    EXPECT_EQ(search(later, u"4E10"_qs), u"16"_qs);
+    later.buildIndexes();
+    EXPECT_EQ(indexNames(later), (QStringList{u"kangxi_uc"_qs, u"kangxi_zi"_qs}));
+    EXPECT_EQ(search(later, u"4E10"_qs), u"16"_qs);
+    EXPECT_EQ(search(later, u"丐"_qs), u"16"_qs);
+    EXPECT_EQ(later.execute(lookup::sql::syllablePick, {u"qi"_qs}).rows.size(), 1u);
+    EXPECT_EQ(indexNames(later), (QStringList{u"kangxi_uc"_qs, u"kangxi_zi"_qs, u"py_py_id"_qs}));
+
+    JetConnection first = connection();
+    first.setIndexes(indexes);
+    first.buildIndexes();  // not yet connected
+    EXPECT_EQ(search(first, u"丐"_qs), u"16"_qs);
+    EXPECT_EQ(indexNames(first), (QStringList{u"kangxi_uc"_qs, u"kangxi_zi"_qs}));
+}
+
 struct IdOrder {
     const char* name;
     std::vector<int> ids;  // in file order

@@ -67,6 +67,12 @@ void JetConnection::connect() {
     const QString file = dataSource();
     if (file.isEmpty()) throw DbError(QStringLiteral("The connection string names no Data Source"));
     mirror_ = std::make_unique<detail::JetMirror>(file, indexes_);
+    if (indexesRequested_) mirror_->buildIndexes();
+}
+
+void JetConnection::buildIndexes() {
+    indexesRequested_ = true;
+    if (mirror_) mirror_->buildIndexes();
 }
 
 Result JetConnection::fetch(const QString& sql, const std::vector<QString>& params) {

@@ -24,6 +24,8 @@ public:
     QString dataSource() const;                   // the path after "Data Source="
     // The indexes built on each table once it is filled (the statements' lookups); only while closed.
     void setIndexes(std::vector<JetIndex> indexes);
+    // Builds the indexes set to be made on request (now, or once the connection opens).
+    void buildIndexes();
 
     void setConnected(bool on);
     bool connected() const override;
@@ -39,6 +41,7 @@ public:
 private:
     QString connectionString_;
     std::vector<JetIndex> indexes_;
+    bool indexesRequested_ = false;
     std::unique_ptr<detail::JetMirror> mirror_;
 };
 

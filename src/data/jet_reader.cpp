@@ -61,11 +61,11 @@ struct Statement {
 // Fills one (empty) table in the file's order. While the first Long Integer column rises
 // strictly from row to row it is the table's rowid (rowid order stays the file's order, and a
 // lookup by it needs no index); at the first row where it does not, the table is rebuilt with
-// plain rowids in the same order. The indexes are made once the rows are in.
+// plain rowids in the same order.
 class TableWriter {
 public:
-    TableWriter(sqlite3* db, const jet::TableDef& t, int alias, const std::vector<JetIndex>& indexes)
-        : db_(db), t_(t), alias_(alias), indexes_(indexes) {
+    TableWriter(sqlite3* db, const jet::TableDef& t, int alias)
+        : db_(db), t_(t), alias_(alias) {
         prepare();
     }
 
@@ -94,23 +94,8 @@ public:
         ++rows_;
     }
 
-    void createIndexes() {
-        for (const JetIndex& ix : indexes_) {
-            if (ix.table.compare(t_.name, Qt::CaseInsensitive) != 0) continue;
-            QStringList cols;
-            for (const QString& c : ix.columns) {
-                for (size_t k = 0; k < t_.columns.size(); ++k)
-                    if (t_.columns[k].name.compare(c, Qt::CaseInsensitive) == 0) {
-                        if (ix.columns.size() > 1 || int(k) != alias_) cols << quoted(t_.columns[k].name);  // else the rowid itself
-                        break;
-                    }
-            }
-            if (cols.size() != ix.columns.size()) continue;
-            exec(db_, QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                          .arg(quoted(t_.name + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'))), quoted(t_.name),
-                               cols.join(QLatin1Char(','))));
-        }
-    }
+    // The rowid column, or -1 once the rows made it a plain column.
+    int alias() const { return alias_; }
 
 private:
     void prepare() {
@@ -139,11 +124,28 @@ private:
     sqlite3* db_;
     const jet::TableDef& t_;
     int alias_;
-    const std::vector<JetIndex>& indexes_;
     int64_t last_ = 0;
     size_t rows_ = 0;
     Statement insert_;
 };
+
+// The index ix on the filled table t (whose rowid is column alias, or -1): an index on the rowid
+// alone is the table itself; one naming a column t lacks is not made.
+void createIndex(sqlite3* db, const jet::TableDef& t, int alias, const JetIndex& ix) {
+    if (ix.table.compare(t.name, Qt::CaseInsensitive) != 0) return;
+    QStringList cols;
+    for (const QString& c : ix.columns) {
+        for (size_t k = 0; k < t.columns.size(); ++k)
+            if (t.columns[k].name.compare(c, Qt::CaseInsensitive) == 0) {
+                if (ix.columns.size() > 1 || int(k) != alias) cols << quoted(t.columns[k].name);  // else the rowid itself
+                break;
+            }
+    }
+    if (cols.size() != ix.columns.size()) return;
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                 .arg(quoted(t.name + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'))), quoted(t.name),
+                      cols.join(QLatin1Char(','))));
+}
 
 // strcomp(a, b, 0): by UTF-16 code units, -1/0/1; NULL when either is NULL.
 void strcompFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -191,6 +193,7 @@ struct JetMirror::State {
     jet::TableDef def;
     enum { Empty, Filled, Failed } state = Empty;
     QString failure;
+    int alias = -1;  // the rowid column once filled
 };
 
 JetMirror::JetMirror(const QString& path, std::vector<JetIndex> indexes) : path_(path), indexes_(std::move(indexes)) {
@@ -264,7 +267,7 @@ void JetMirror::fill(State& s) {
     const jet::TableDef& t = s.def;
     try {
         exec(db, QStringLiteral("BEGIN"));
-        TableWriter writer(db, t, firstLong(t), indexes_);
+        TableWriter writer(db, t, firstLong(t));
         std::string buffer;
         file_->scan(t, buffer, [&](std::vector<Value>& values) {
             writer.write(values, buffer);
@@ -272,7 +275,9 @@ void JetMirror::fill(State& s) {
             return true;
         });
         exec(db, QStringLiteral("COMMIT"));
-        writer.createIndexes();
+        s.alias = writer.alias();
+        for (const JetIndex& ix : indexes_)
+            if (!ix.onRequest || indexesRequested_) createIndex(db, t, s.alias, ix);
         s.state = State::Filled;
     } catch (const Fault& f) {
         // Whatever went in goes out again: the table stays empty and reports its damage.
@@ -283,6 +288,20 @@ void JetMirror::fill(State& s) {
         s.state = State::Failed;
         s.failure = QStringLiteral("table \"%1\": %2").arg(t.name, f.reason);
         fail(s.failure);
+    }
+}
+
+void JetMirror::buildIndexes() {
+    if (indexesRequested_) return;
+    indexesRequested_ = true;
+    for (const auto& s : tables_) {
+        if (s->state != State::Filled) continue;
+        try {
+            for (const JetIndex& ix : indexes_)
+                if (ix.onRequest) createIndex(db_.get(), s->def, s->alias, ix);
+        } catch (const Fault& f) {
+            fail(QStringLiteral("table \"%1\": %2").arg(s->def.name, f.reason));
+        }
     }
 }
 

@@ -10,10 +10,12 @@
 
 namespace data {
 
-// An index the copy builds on a table once it is filled: table and columns by name.
+// An index the copy builds on a table once it is filled: table and columns by name. One built
+// on request waits for JetMirror::buildIndexes (a table filled after that builds it at once).
 struct JetIndex {
     QString table;
     QStringList columns;
+    bool onRequest = false;
 };
 
 namespace detail {
@@ -48,6 +50,8 @@ public:
     // Runs one statement in SQLite's dialect, filling first each table it names. A damaged
     // table it names gives the error naming the file.
     Result run(const QString& sql, const std::vector<QString>& params);
+    // Builds the indexes made on request, on the tables filled so far and on those filled later.
+    void buildIndexes();
 
 private:
     struct State;
@@ -58,6 +62,7 @@ private:
     QString path_;
     std::unique_ptr<jet::File> file_;
     std::vector<JetIndex> indexes_;
+    bool indexesRequested_ = false;
     std::vector<std::unique_ptr<State>> tables_;
     std::vector<std::pair<QString, QString>> unreadable_;  // table name, what is wrong
     SqliteHandle db_;
