@@ -1,13 +1,22 @@
 // The program's entry: start-up and the message loop.
+#include "data/jet_connection.h"
+#include "kangxi.h"
 #include "platform/application.h"
 #include "platform/startup_marker.h"
 #include "startup.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <cstdio>
 #include <exception>
 
 int main(int argc, char** argv) {
+    // The Jet file is read while the application and its windows are set up; the main window's
+    // connect takes the copy (the folder as the application will report it).
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    if (!exe.isEmpty())
+        data::JetConnection::openAhead(data::JetConnection::connectionStringFor(QFileInfo(exe).path() + QStringLiteral("/kangxi2.dbx")),
+                                       jetIndexes(), {QStringLiteral("kangxi"), QStringLiteral("kxbs")});
     QApplication qt(argc, argv);
     platform::Application app;
     try {

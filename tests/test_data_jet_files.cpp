@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <algorithm>
+#include <functional>
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -119,6 +120,67 @@ TEST_F(JetFiles, ValuesReadBackExactly) {
     JetConnection jet = connection();
     expectReadBack(jet, edgeValues());
 }
+
+// The file opened ahead on a worker, and what may change before the connect: the connect reads
+// the file as it is then, and gives the same message as without the worker.
+struct OpenAheadCase {
+    const char* name;
+    bool fileThere;                                                     // when the worker starts
+    std::function<void(const QString& path)> between;                   // worker started, not yet connected
+    bool sameConnection;                                                // same connection string and indexes
+    bool readsTheFile;                                                  // else the connect fails as without the worker
+    bool changed = false;                                               // reads the changed values
+};
+
+class OpenAhead : public JetFiles, public ::testing::WithParamInterface<OpenAheadCase> {};
+
+fixtures::JetData changedValues() {
+    fixtures::JetData d = edgeValues();
+    d.kangxi[1].zi = u"变"_qs;
+    d.kxbs.pop_back();
+    return d;
+}
+
+TEST_P(OpenAhead, ConnectsAsWithoutTheWorker) {
+    const OpenAheadCase& c = GetParam();
+    if (c.fileThere) fixtures::writeJetFile(path(), edgeValues());
+    const std::vector<data::JetIndex> indexes{{u"kangxi"_qs, {u"zi"_qs}, true}};
+    const QString file = dir.folder() + (c.sameConnection ? u"kangxi2.dbx"_qs : u"./kangxi2.dbx"_qs);
+    JetConnection::openAhead(JetConnection::connectionStringFor(file), indexes, {u"kangxi"_qs, u"kxbs"_qs}).wait();
+    c.between(path());
+    JetConnection jet = connection();
+    jet.setIndexes(indexes);
+    try {
+        jet.connect();
+        EXPECT_TRUE(c.readsTheFile);
+        EXPECT_EQ(connectError(), QString());
+    } catch (const DbError& e) {
+        EXPECT_FALSE(c.readsTheFile) << e.message().toStdString();
+        EXPECT_EQ(e.message(), connectError());  // the worker's copy is gone: this one reads the file itself
+        return;
+    }
+    expectReadBack(jet, c.changed ? changedValues() : edgeValues());
+}
+
+const auto replaceFile = [](const QString& p) {
+    // Written beside it, then moved over it: another file, whatever its size.
+    const QString other = QFileInfo(p).path() + u"/changed"_qs;
+    fixtures::writeJetFile(other, changedValues());
+    QFile::remove(p);
+    QFile::copy(other, p);
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    JetFiles, OpenAhead,
+    ::testing::Values(
+        OpenAheadCase{"FileThere", true, [](const QString&) {}, true, true},
+        OpenAheadCase{"OtherConnectionString", true, [](const QString&) {}, false, true},
+        OpenAheadCase{"FileMissingThroughout", false, [](const QString&) {}, true, false},
+        OpenAheadCase{"FileAppearsBeforeTheConnect", false, [](const QString& p) { fixtures::writeJetFile(p, edgeValues()); }, true, true},
+        OpenAheadCase{"FileRemovedBeforeTheConnect", true, [](const QString& p) { QFile::remove(p); }, true, false},
+        OpenAheadCase{"FileReplacedBeforeTheConnect", true, replaceFile, true, true, true},
+        OpenAheadCase{"FileCutShortBeforeTheConnect", true, [](const QString& p) { QFile::resize(p, 4096 * 3 + 100); }, true, false}),
+    [](const ::testing::TestParamInfo<OpenAheadCase>& info) { return std::string(info.param.name); });
 
 // Compiles a locale whose numbers group digits and write a decimal comma, when none is installed.
 bool useGermanNumbers(const QString& scratch) {

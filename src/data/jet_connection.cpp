@@ -4,6 +4,11 @@
 #include "data/jet_reader.h"
 #include "data/sqlite_exec.h"
 
+#include <QFile>
+#include <future>
+#include <optional>
+#include <sys/stat.h>
+
 namespace data {
 
 namespace {
@@ -20,7 +25,81 @@ QString connectionValue(const QString& connectionString, const QString& key) {
     return {};
 }
 
+// What tells one version of a file from another.
+struct FileStamp {
+    dev_t device;
+    ino_t inode;
+    off_t size;
+    decltype(stat::st_mtim.tv_sec) seconds;
+    decltype(stat::st_mtim.tv_nsec) nanoseconds;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+
+struct Opened {
+    std::optional<FileStamp> stamp;  // of the file as it was read
+    std::unique_ptr<detail::JetMirror> mirror;
+};
+
+// The copy opened ahead, until a connect takes it.
+struct Ahead {
+    QString connectionString;
+    std::vector<JetIndex> indexes;
+    std::future<Opened> opened;
+};
+
+Ahead& ahead() {
+    static Ahead a;
+    return a;
+}
+
+// The copy opened ahead for this connection string and these indexes, if it is still the file's.
+std::unique_ptr<detail::JetMirror> takeAhead(const QString& connectionString, const std::vector<JetIndex>& indexes,
+                                             const QString& file) {
+    Ahead& a = ahead();
+    if (!a.opened.valid()) return nullptr;
+    Opened opened = a.opened.get();
+    if (a.connectionString != connectionString || a.indexes != indexes || !opened.mirror || !opened.stamp
+        || stampOf(file) != opened.stamp)
+        return nullptr;
+    return std::move(opened.mirror);
+}
+
 } // namespace
+
+std::shared_future<void> JetConnection::openAhead(const QString& connectionString, std::vector<JetIndex> indexes,
+                                                  QStringList tables) {
+    Ahead& a = ahead();
+    if (a.opened.valid()) return {};
+    const QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
+    if (file.isEmpty()) return {};
+    a.connectionString = connectionString;
+    a.indexes = indexes;
+    auto done = std::make_shared<std::promise<void>>();
+    std::shared_future<void> ready = done->get_future().share();
+    a.opened = std::async(std::launch::async, [file, indexes = std::move(indexes), tables = std::move(tables), done] {
+        struct Done {
+            std::promise<void>& p;
+            ~Done() { p.set_value(); }
+        } signal{*done};
+        Opened o;
+        try {
+            o.stamp = stampOf(file);
+            if (!o.stamp) return o;
+            o.mirror = std::make_unique<detail::JetMirror>(file, indexes);
+            for (const QString& t : tables) o.mirror->fillTable(t);
+        } catch (...) {
+            o.mirror.reset();
+        }
+        return o;
+    });
+    return ready;
+}
 
 JetConnection::JetConnection() = default;
 JetConnection::~JetConnection() = default;
@@ -66,7 +145,8 @@ void JetConnection::connect() {
                                          : QStringLiteral("Provider \"%1\" is not available").arg(provider));
     const QString file = dataSource();
     if (file.isEmpty()) throw DbError(QStringLiteral("The connection string names no Data Source"));
-    mirror_ = std::make_unique<detail::JetMirror>(file, indexes_);
+    mirror_ = takeAhead(connectionString_, indexes_, file);
+    if (!mirror_) mirror_ = std::make_unique<detail::JetMirror>(file, indexes_);
     if (indexesRequested_) mirror_->buildIndexes();
 }
 

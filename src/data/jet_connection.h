@@ -3,6 +3,7 @@
 #include "data/jet_reader.h"
 
 #include <QString>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -31,6 +32,15 @@ public:
     bool connected() const override;
     void connect() override;                      // DbError naming the file and what is wrong
     Result fetch(const QString& sql, const std::vector<QString>& params) override;
+
+    // Starts opening the file named in connectionString on a worker thread, with these indexes,
+    // and filling the tables named. The next connect of a connection with the same connection
+    // string and indexes takes that copy, waiting for the worker if need be, unless the file has
+    // changed since it was read. The worker reports nothing: when it fails, the connect opens
+    // the file itself and fails or succeeds exactly as it would have. The result is ready once the
+    // worker is done (invalid when none started).
+    static std::shared_future<void> openAhead(const QString& connectionString, std::vector<JetIndex> indexes,
+                                              QStringList tables);
 
     // The Jet statement as this connection hands it to SQLite (exposed for tests).
     static QString translate(const QString& jetSql);

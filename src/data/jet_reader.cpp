@@ -291,6 +291,13 @@ void JetMirror::fill(State& s) {
     }
 }
 
+void JetMirror::fillTable(const QString& name) {
+    for (const auto& [table, reason] : unreadable_)
+        if (table.compare(name, Qt::CaseInsensitive) == 0) fail(QStringLiteral("table \"%1\": %2").arg(table, reason));
+    for (const auto& s : tables_)
+        if (s->def.name.compare(name, Qt::CaseInsensitive) == 0) fill(*s);
+}
+
 void JetMirror::buildIndexes() {
     if (indexesRequested_) return;
     indexesRequested_ = true;

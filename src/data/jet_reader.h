@@ -16,6 +16,7 @@ struct JetIndex {
     QString table;
     QStringList columns;
     bool onRequest = false;
+    bool operator==(const JetIndex&) const = default;
 };
 
 namespace detail {
@@ -52,6 +53,8 @@ public:
     Result run(const QString& sql, const std::vector<QString>& params);
     // Builds the indexes made on request, on the tables filled so far and on those filled later.
     void buildIndexes();
+    // Fills the table of that name now (nothing when there is none); its damage as run() gives it.
+    void fillTable(const QString& name);
 
 private:
     struct State;
