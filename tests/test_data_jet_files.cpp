@@ -182,6 +182,31 @@ INSTANTIATE_TEST_SUITE_P(
         OpenAheadCase{"FileCutShortBeforeTheConnect", true, [](const QString& p) { QFile::resize(p, 4096 * 3 + 100); }, true, false}),
     [](const ::testing::TestParamInfo<OpenAheadCase>& info) { return std::string(info.param.name); });
 
+// The copy opened ahead lets the file's bytes go once its tables are filled: a table filled later
+// reads the file again, and refuses a file that has changed since, naming the change.
+TEST_F(JetFiles, ATableFilledAfterTheOpenAheadReadsTheFileAgain) {
+    fixtures::writeJetFile(path(), edgeValues());
+    for (const bool replaced : {false, true}) {
+        JetConnection::openAhead(JetConnection::connectionStringFor(path()), {}, {u"kangxi"_qs}).wait();
+        JetConnection jet = connection();
+        jet.connect();
+        if (replaced) {
+            QFile::remove(path());
+            fixtures::writeJetFile(path(), changedValues());
+        }
+        try {
+            const ResultSet p = jet.execute(u"select * from py"_qs, {});
+            EXPECT_FALSE(replaced);
+            ASSERT_EQ(p.rows.size(), 1u);
+            EXPECT_EQ(p.rows[0], (std::vector<QString>{u"1234567"_qs, u"丁"_qs, u"dīng"_qs}));
+        } catch (const DbError& e) {
+            EXPECT_TRUE(replaced);
+            EXPECT_EQ(e.message(), u"Cannot open the Jet database \"%1\": table \"py\": the file has changed since it was opened"_qs.arg(path()));
+        }
+        EXPECT_EQ(jet.execute(u"select zi from kangxi"_qs, {}).rows.at(0).at(0), u"𠀀"_qs);  // as first read
+    }
+}
+
 // Compiles a locale whose numbers group digits and write a decimal comma, when none is installed.
 bool useGermanNumbers(const QString& scratch) {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8")) return true;

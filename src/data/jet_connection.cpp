@@ -4,10 +4,8 @@
 #include "data/jet_reader.h"
 #include "data/sqlite_exec.h"
 
-#include <QFile>
 #include <future>
 #include <optional>
-#include <sys/stat.h>
 
 namespace data {
 
@@ -25,24 +23,8 @@ QString connectionValue(const QString& connectionString, const QString& key) {
     return {};
 }
 
-// What tells one version of a file from another.
-struct FileStamp {
-    dev_t device;
-    ino_t inode;
-    off_t size;
-    decltype(stat::st_mtim.tv_sec) seconds;
-    decltype(stat::st_mtim.tv_nsec) nanoseconds;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::optional<FileStamp> stampOf(const QString& path) {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    return FileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
-}
-
 struct Opened {
-    std::optional<FileStamp> stamp;  // of the file as it was read
+    std::optional<detail::FileStamp> stamp;  // of the file as it was read
     std::unique_ptr<detail::JetMirror> mirror;
 };
 
@@ -65,7 +47,7 @@ std::unique_ptr<detail::JetMirror> takeAhead(const QString& connectionString, co
     if (!a.opened.valid()) return nullptr;
     Opened opened = a.opened.get();
     if (a.connectionString != connectionString || a.indexes != indexes || !opened.mirror || !opened.stamp
-        || stampOf(file) != opened.stamp)
+        || detail::stampOf(file) != opened.stamp)
         return nullptr;
     return std::move(opened.mirror);
 }
@@ -89,10 +71,11 @@ std::shared_future<void> JetConnection::openAhead(const QString& connectionStrin
         } signal{*done};
         Opened o;
         try {
-            o.stamp = stampOf(file);
+            o.stamp = detail::stampOf(file);
             if (!o.stamp) return o;
             o.mirror = std::make_unique<detail::JetMirror>(file, indexes);
             for (const QString& t : tables) o.mirror->fillTable(t);
+            o.mirror->releaseFile();  // a later table reads the file again
         } catch (...) {
             o.mirror.reset();
         }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unordered_map>
 
 namespace data::detail {
@@ -165,6 +166,17 @@ void strcompFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     sqlite3_result_int(ctx, c < 0 ? -1 : c > 0 ? 1 : 0);
 }
 
+} // namespace
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
+                     int64_t(st.st_mtim.tv_nsec)};
+}
+
+namespace {
+
 QByteArray readFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists()) throw Fault{QStringLiteral("the file does not exist")};
@@ -207,6 +219,7 @@ JetMirror::JetMirror(const QString& path, const QByteArray& bytes, std::vector<J
 
 void JetMirror::open(const QByteArray* bytes) {
     try {
+        if (!bytes) stamp_ = stampOf(path_);
         file_ = std::make_unique<jet::File>(bytes ? *bytes : readFile(path_));
         const std::vector<jet::CatalogEntry> catalog = file_->catalog();
 
@@ -266,6 +279,7 @@ void JetMirror::fill(State& s) {
     sqlite3* db = db_.get();
     const jet::TableDef& t = s.def;
     try {
+        if (!file_) readAgain();
         exec(db, QStringLiteral("BEGIN"));
         TableWriter writer(db, t, firstLong(t));
         std::string buffer;
@@ -279,6 +293,7 @@ void JetMirror::fill(State& s) {
         for (const JetIndex& ix : indexes_)
             if (!ix.onRequest || indexesRequested_) createIndex(db, t, s.alias, ix);
         s.state = State::Filled;
+        releaseFileWhenRead();
     } catch (const Fault& f) {
         // Whatever went in goes out again: the table stays empty and reports its damage.
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
@@ -287,8 +302,25 @@ void JetMirror::fill(State& s) {
         sqlite3_exec(db, QStringLiteral("DELETE FROM %1").arg(quoted(t.name)).toUtf8().constData(), nullptr, nullptr, nullptr);
         s.state = State::Failed;
         s.failure = QStringLiteral("table \"%1\": %2").arg(t.name, f.reason);
+        releaseFileWhenRead();
         fail(s.failure);
     }
+}
+
+void JetMirror::releaseFile() {
+    if (stamp_) file_.reset();
+}
+
+void JetMirror::readAgain() {
+    if (stampOf(path_) != stamp_) throw Fault{QStringLiteral("the file has changed since it was opened")};
+    file_ = std::make_unique<jet::File>(readFile(path_));
+}
+
+// Once no table is left to fill, the file's bytes are no longer needed.
+void JetMirror::releaseFileWhenRead() {
+    for (const auto& s : tables_)
+        if (s->state == State::Empty) return;
+    file_.reset();
 }
 
 void JetMirror::fillTable(const QString& name) {

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -24,6 +26,14 @@ namespace detail {
 namespace jet {
 class File;
 }
+
+// What tells one version of a file from another: device, inode, size and modification time.
+struct FileStamp {
+    int64_t device = 0, inode = 0, size = 0, seconds = 0, nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// The stamp of the regular file at path; none when there is none.
+std::optional<FileStamp> stampOf(const QString& path);
 
 // At construction: the file is read and checked, its catalog and every user table's definition
 // read, and each table created empty (SQLite names reserved by the engine left out). A table
@@ -55,15 +65,21 @@ public:
     void buildIndexes();
     // Fills the table of that name now (nothing when there is none); its damage as run() gives it.
     void fillTable(const QString& name);
+    // Lets the file's bytes go until a table still empty needs them: that fill reads the file
+    // again, and fails naming the change when the file is no longer the one first read.
+    void releaseFile();
 
 private:
     struct State;
     void fill(State& s);
+    void releaseFileWhenRead();
+    void readAgain();
     void open(const QByteArray* bytes);
     [[noreturn]] void fail(const QString& reason) const;
 
     QString path_;
     std::unique_ptr<jet::File> file_;
+    std::optional<FileStamp> stamp_;  // of the file as first read; none for bytes handed in
     std::vector<JetIndex> indexes_;
     bool indexesRequested_ = false;
     std::vector<std::unique_ptr<State>> tables_;
