@@ -178,3 +178,43 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// A damaged table named like the columns and words the program's statements use is not read by
+// them: only the statements that read it report its damage.
+TEST(DamagedTableNamedLikeAColumn, StaysOutOfTheStatementsThatDoNotReadIt) {
+    fixtures::TempDir dir;
+    const QString path = dir.file(u"kangxi2.dbx"_qs);
+    const fixtures::JetData d = fixtures::smallJet();
+    std::vector<jet::Table> tables = kxdata::jetTables(d.kangxi, d.kxbs, d.py);
+    for (const char* name : {"zi", "ID", "order"})
+        tables.push_back(jet::Table{name, {{"price", jet::ColumnType::Double}}, {{jet::Cell::real64(1)}}});
+    jet::writeFile(QFile::encodeName(path).toStdString(), tables);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    // The three extra tables' data pages lose their rows: each definition counts one.
+    for (qsizetype p = 0; p < b.size(); p += pageSize)
+        if (b[p] == 0x02 && b.mid(p, pageSize).contains(QByteArray("p\0r\0i\0c\0e\0", 10))) put32(b, p + 16, 5);
+    f.seek(0);
+    f.write(b);
+    f.close();
+
+    JetConnection jet;
+    jet.setConnectionString(JetConnection::connectionStringFor(path));
+    EXPECT_EQ(jet.execute(lookup::sql::listAll, {}).rows.size(), 6u);
+    EXPECT_EQ(jet.execute(lookup::sql::search, {u"丁"_qs, u"丁"_qs}).rows.size(), 1u);
+    EXPECT_EQ(jet.execute(lookup::sql::radicalPick, {u"一"_qs}).rows.size(), 4u);
+    EXPECT_EQ(jet.execute(lookup::sql::syllablePick, {u"ding"_qs}).rows.size(), 1u);
+    for (const char* name : {"zi", "ID", "order"}) {
+        try {
+            jet.execute(QStringLiteral("select count(*) from \"%1\"").arg(QLatin1String(name)), {});
+            ADD_FAILURE() << name << " read without an error";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.message().startsWith(u"Cannot open the Jet database \""_qs + path)) << e.message().toStdString();
+        }
+    }
+}
+
+} // namespace

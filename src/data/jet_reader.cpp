@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -189,20 +190,11 @@ QByteArray readFile(const QString& path) {
     return bytes;
 }
 
-// True when name stands in sql as a word of its own (not inside a longer name).
-bool mentions(const QString& sql, const QString& name) {
-    auto wordChar = [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() >= 0x80; };
-    for (qsizetype at = 0; (at = sql.indexOf(name, at, Qt::CaseInsensitive)) >= 0; ++at) {
-        const qsizetype end = at + name.size();
-        if ((at == 0 || !wordChar(sql[at - 1])) && (end >= sql.size() || !wordChar(sql[end]))) return true;
-    }
-    return false;
-}
-
 } // namespace
 
 struct JetMirror::State {
     jet::TableDef def;
+    std::string engineName;  // as the engine names it to the authorizer
     enum { Empty, Filled, Failed } state = Empty;
     QString failure;
     int alias = -1;  // the rowid column once filled
@@ -245,6 +237,7 @@ void JetMirror::open(const QByteArray* bytes) {
             try {
                 auto s = std::make_unique<State>();
                 s->def = file_->table(e.name, e.page);
+                s->engineName = e.name.toUtf8().toStdString();
                 exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(e.name), columnList(s->def, firstLong(s->def))));
                 tables_.push_back(std::move(s));
             } catch (const Fault& f) {
@@ -262,15 +255,47 @@ void JetMirror::fail(const QString& reason) const {
     throw DbError(QStringLiteral("Cannot open the Jet database \"%1\": %2").arg(path_, reason));
 }
 
-// A table is filled before the first statement that names it runs. Naming is read from the text
-// (a word of its own, without regard to case): the engine's own account of what a statement
-// reads leaves out tables it only counts.
+// Before a statement runs, the tables it reads are filled: the engine's authorizer names each
+// one while the statement is prepared (also a table read for its rows alone, as by count(*)).
+// A table whose definition is damaged is not in the copy; the engine's "no such table" for it
+// becomes its damage. A statement text whose tables are all filled, or any once every table is,
+// runs without this step.
 Result JetMirror::run(const QString& sql, const std::vector<QString>& params) {
-    for (const auto& [name, reason] : unreadable_)
-        if (mentions(sql, name)) fail(QStringLiteral("table \"%1\": %2").arg(name, reason));
-    for (const auto& s : tables_)
-        if (s->state != State::Filled && mentions(sql, s->def.name)) fill(*s);
+    if (!ready_.contains(sql)
+        && (!unreadable_.empty() || std::any_of(tables_.begin(), tables_.end(), [](const auto& s) { return s->state != State::Filled; }))) {
+        sqlite3* db = db_.get();
+        reading_.clear();
+        sqlite3_set_authorizer(db, &JetMirror::authorize, this);
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &st, nullptr);
+        sqlite3_set_authorizer(db, nullptr, nullptr);
+        sqlite3_finalize(st);
+        if (rc != SQLITE_OK) {
+            QString missing = QString::fromUtf8(sqlite3_errmsg(db));
+            if (missing.startsWith(QLatin1String("no such table: "))) {
+                missing = missing.mid(15);
+                if (missing.startsWith(QLatin1String("main."))) missing = missing.mid(5);
+                for (const auto& [name, reason] : unreadable_)
+                    if (name.compare(missing, Qt::CaseInsensitive) == 0) fail(QStringLiteral("table \"%1\": %2").arg(name, reason));
+            }
+        }
+        for (State* s : std::exchange(reading_, {})) fill(*s);
+        if (rc == SQLITE_OK) {
+            if (ready_.size() >= 256) ready_.clear();  // the program sends a handful of texts
+            ready_.insert(sql);
+        }
+    }
     return fetchStatement(db_.get(), sql, params);
+}
+
+int JetMirror::authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
+    if (action != SQLITE_READ || !table) return SQLITE_OK;
+    auto* m = static_cast<JetMirror*>(self);
+    for (const auto& s : m->tables_)
+        if (s->state != State::Filled && s->engineName == table
+            && std::find(m->reading_.begin(), m->reading_.end(), s.get()) == m->reading_.end())
+            m->reading_.push_back(s.get());
+    return SQLITE_OK;
 }
 
 void JetMirror::fill(State& s) {

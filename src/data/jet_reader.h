@@ -1,8 +1,9 @@
 #pragma once
-// The in-memory SQLite copy of a Jet 4.0 file, each table filled when a statement first names it.
+// The in-memory SQLite copy of a Jet 4.0 file, each table filled when a statement first reads it.
 #include "data/connection.h"
 #include "data/sqlite_handle.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -37,7 +38,7 @@ std::optional<FileStamp> stampOf(const QString& path);
 
 // At construction: the file is read and checked, its catalog and every user table's definition
 // read, and each table created empty (SQLite names reserved by the engine left out). A table
-// whose definition is damaged does not stop this; a statement naming it gets the damage.
+// whose definition is damaged does not stop this; a statement reading it gets the damage.
 //
 // SQLite types: Yes/No (1/0), Byte, Integer and Long Integer INTEGER; Single and Double REAL
 // (a Single as the double of its shortest decimal text; a NaN, which REAL cannot hold, as the
@@ -58,8 +59,8 @@ public:
     JetMirror(const JetMirror&) = delete;
     JetMirror& operator=(const JetMirror&) = delete;
 
-    // Runs one statement in SQLite's dialect, filling first each table it names. A damaged
-    // table it names gives the error naming the file.
+    // Runs one statement in SQLite's dialect, filling first each table it reads. A damaged
+    // table it reads gives the error naming the file.
     Result run(const QString& sql, const std::vector<QString>& params);
     // Builds the indexes made on request, on the tables filled so far and on those filled later.
     void buildIndexes();
@@ -71,6 +72,7 @@ public:
 
 private:
     struct State;
+    static int authorize(void* self, int action, const char* table, const char*, const char*, const char*);
     void fill(State& s);
     void releaseFileWhenRead();
     void readAgain();
@@ -84,6 +86,8 @@ private:
     bool indexesRequested_ = false;
     std::vector<std::unique_ptr<State>> tables_;
     std::vector<std::pair<QString, QString>> unreadable_;  // table name, what is wrong
+    std::vector<State*> reading_;                          // read by the statement being prepared
+    QSet<QString> ready_;                                  // statement texts whose tables are filled
     SqliteHandle db_;
 };
 
