@@ -217,7 +217,9 @@ void JetMirror::open(const QByteArray* bytes) {
 
         prepareEngine();
         sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        // One thread at a time uses the copy (the one that opens it ahead hands it over whole):
+        // no lock around each of the engine's calls.
+        const int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
         db_.reset(db);
         if (rc != SQLITE_OK) throw Fault{QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")};
         exec(db, QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=OFF"));
