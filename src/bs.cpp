@@ -19,7 +19,7 @@ Tfbs::Tfbs(QWidget* parent) : platform::Form(parent), q1(std::make_unique<data::
     setFont(platform::tahoma(-11));
     // The captions just fit a 30- or 40-pixel button, as on the native buttons they were made for.
     setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
-    connect(this, &Form::created, this, &Tfbs::FormCreate);
+    connect(this, &Form::created, this, platform::guarded(this, &Tfbs::FormCreate));
 }
 
 Tfbs::~Tfbs() = default;
@@ -37,7 +37,7 @@ void Tfbs::FormCreate() {
             platform::makeIndexButton(this, *heading);
         QPushButton* button = platform::makeIndexButton(this, layout.radical(q1->fieldByName(QStringLiteral("bs"))));
         connect(button, &QPushButton::clicked, this,
-                [this, button] { platform::guard([&] { Edit22Change(button); }); });
+                platform::guarded([this, button] { Edit22Change(button); }));
         q1->next();
     }
 }

@@ -182,14 +182,16 @@ void TForm2::setTabOrderAndFocus() {
 }
 
 // Every handler runs inside the guard, which shows what escapes it in the default error box. The
-// entry load is not guarded here: its failure passes out of the list opening that moved the row.
+// entry load is not guarded here: its failure is handed to the list query and passes out of the
+// opening or move that moved the row.
 void TForm2::connectHandlers() {
-    connect(this, &Form::created, this, &TForm2::FormCreate);
-    connect(this, &Form::activated, this, &TForm2::FormActivate);
-    connect(ADOQuery1.get(), &data::Query::afterScroll, this, &TForm2::ADOQuery1AfterScroll);
-    connect(DBGrid1, &platform::DbGrid::cellClicked, this, &TForm2::DBGrid1CellClick);
+    connect(this, &Form::created, this, platform::guarded(this, &TForm2::FormCreate));
+    connect(this, &Form::activated, this, platform::guarded(this, &TForm2::FormActivate));
+    connect(ADOQuery1.get(), &data::Query::afterScroll, this,
+            ADOQuery1->failingInto([this] { ADOQuery1AfterScroll(); }));
+    connect(DBGrid1, &platform::DbGrid::cellClicked, this, platform::guarded(this, &TForm2::DBGrid1CellClick));
     auto bind = [this](auto* sender, auto signal, void (TForm2::*handler)()) {
-        connect(sender, signal, this, [this, handler] { platform::guard([&] { (this->*handler)(); }); });
+        connect(sender, signal, this, platform::guarded(this, handler));
     };
     bind(Button1, &QPushButton::clicked, &TForm2::Button1Click);
     bind(Button2, &QPushButton::clicked, &TForm2::Button2Click);

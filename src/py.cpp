@@ -20,7 +20,7 @@ Tfpy::Tfpy(QWidget* parent) : platform::Form(parent) {
     setFont(platform::tahoma(-11));
     // The captions just fit a 30- or 40-pixel button, as on the native buttons they were made for.
     setStyleSheet(QStringLiteral("QPushButton { padding: 0px; }"));
-    connect(this, &Form::created, this, &Tfpy::FormCreate);
+    connect(this, &Form::created, this, platform::guarded(this, &Tfpy::FormCreate));
 }
 
 void Tfpy::FormCreate() {
@@ -29,7 +29,7 @@ void Tfpy::FormCreate() {
         QPushButton* button = platform::makeIndexButton(this, b);
         if (b.kind == lookup::IndexButtonKind::Pick)
             connect(button, &QPushButton::clicked, this,
-                    [this, button] { platform::guard([&] { Edit22Change(button); }); });
+                    platform::guarded([this, button] { Edit22Change(button); }));
     }
 }
 

@@ -142,7 +142,8 @@ TEST_F(QueryContract, StatementIsTheLinesJoined) {
 }
 
 TEST_F(QueryContract, ExceptionFromAfterScrollLeavesTheQueryOpen) {
-    QObject::connect(&q, &Query::afterScroll, [] { throw DbError(u"Database \"kangxi.dbx\" does not exist"_qs); });
+    QObject::connect(&q, &Query::afterScroll,
+                     q.failingInto([] { throw DbError(u"Database \"kangxi.dbx\" does not exist"_qs); }));
     q.setSql(sql::listAll);
     EXPECT_THROW(q.open(), DbError);
     EXPECT_TRUE(q.active());

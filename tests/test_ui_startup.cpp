@@ -176,11 +176,11 @@ struct FailingCreate;
 FailingCreate* failingCreate = nullptr;
 struct FailingCreate : platform::Form {
     FailingCreate() {
-        connect(this, &Form::created, this, [this] {
+        connect(this, &Form::created, this, platform::guarded([this] {
             created = true;
             referenceSet = failingCreate == this;
             throw core::Error(QStringLiteral("creation failed"));
-        });
+        }));
     }
     bool created = false;
     bool referenceSet = false;

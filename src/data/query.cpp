@@ -2,6 +2,8 @@
 
 #include "data/db_error.h"
 
+#include <utility>
+
 namespace data {
 
 namespace {
@@ -51,7 +53,7 @@ void Query::open() {
     current_ = result_.rows.empty() ? -1 : 0;
     eof_ = result_.rows.empty();
     emit changed();
-    if (current_ >= 0) emit afterScroll();
+    if (current_ >= 0) scrolled();
 }
 
 void Query::close() {
@@ -83,7 +85,7 @@ void Query::next() {
     if (!active_) throw DbError(closedDataSet);
     if (current_ + 1 < static_cast<int>(result_.rows.size())) {
         ++current_;
-        emit afterScroll();
+        scrolled();
     } else {
         eof_ = true;
     }
@@ -100,7 +102,19 @@ void Query::moveTo(int row) {
     eof_ = false;
     if (row == current_) return;
     current_ = row;
+    scrolled();
+}
+
+void Query::failScroll(std::exception_ptr failure) {
+    if (!scrollFailure_) scrollFailure_ = std::move(failure);
+}
+
+void Query::scrolled() {
+    // A listener may move the row again: each emission keeps its own failure.
+    std::exception_ptr outer = std::exchange(scrollFailure_, nullptr);
     emit afterScroll();
+    std::exception_ptr failure = std::exchange(scrollFailure_, std::move(outer));
+    if (failure) std::rethrow_exception(failure);
 }
 
 const QStringList& Query::columns() const { return result_.columns; }

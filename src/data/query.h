@@ -4,14 +4,18 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <exception>
+#include <utility>
 #include <vector>
 
 namespace data {
 
 // The data-set contract the windows rely on: statement text, Open/Close, the current row,
 // fields read as text, and signals on every change of the result and every move of its current row.
-// Listeners connect directly (the default within one thread): they run in the order they were
-// connected, and an exception one of them throws passes back out of the call that moved the row.
+// Listeners connect directly (the default within one thread) and run in the order they were
+// connected. Qt must not be unwound through an emission, so a listener never throws: it hands its
+// failure to failScroll() (failingInto() wraps one that may throw), and the call that moved the row
+// throws the first such failure once every listener has run.
 class Query : public QObject {
     Q_OBJECT
 public:
@@ -28,7 +32,7 @@ public:
     void setParams(std::vector<QString> values);  // bound in '?' order; closes the query
 
     // Runs the statement to completion. Rows: first row current, afterScroll emitted before
-    // returning (an exception from a listener leaves the query open and passes on). No rows: no
+    // returning (a listener's failure leaves the query open and is thrown). No rows: no
     // afterScroll. Already open: does nothing. Failure: DbError, query closed.
     void open();
     void close();                          // closed: does nothing
@@ -45,6 +49,20 @@ public:
     const QStringList& columns() const;    // empty when closed
     const Rows& rows() const;
 
+    // An afterScroll listener's failure, thrown by the call that moved the row.
+    void failScroll(std::exception_ptr failure);
+    // An afterScroll listener that may throw: what it throws goes to failScroll().
+    template <class F>
+    auto failingInto(F listener) {
+        return [this, listener = std::move(listener)] {
+            try {
+                listener();
+            } catch (...) {
+                failScroll(std::current_exception());
+            }
+        };
+    }
+
 signals:
     // The current row moved (also to the first row of a result just opened).
     void afterScroll();
@@ -52,6 +70,8 @@ signals:
     void changed();
 
 private:
+    void scrolled();                       // emits afterScroll, then throws a listener's failure
+
     Connection* connection_;
     QStringList sql_;
     std::vector<QString> params_;
@@ -59,6 +79,7 @@ private:
     bool eof_ = false;
     int current_ = -1;
     Result result_;
+    std::exception_ptr scrollFailure_;
 };
 
 } // namespace data

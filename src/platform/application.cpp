@@ -1,7 +1,5 @@
 #include "platform/application.h"
 
-#include "platform/guard.h"
-
 #include <QApplication>
 #include <QGuiApplication>
 #include <QWindow>
@@ -49,7 +47,7 @@ void Application::adopt(Form* f, std::function<void()> forget) {
 }
 
 void Application::runCreate(Form* f) {
-    guard([f] { emit f->created(); });
+    emit f->created();   // its handlers are guarded slots: an error is shown, the window stays
 }
 
 Form* Application::mainForm() const { return forms_.empty() ? nullptr : forms_.front(); }
@@ -127,7 +125,7 @@ void Application::recordActive(Form* f) {
     recent_.insert(recent_.begin(), f);
     if (active_ == f) return;
     active_ = f;
-    guard([f] { emit f->activated(); });
+    emit f->activated();
 }
 
 void Application::mainMinimized(bool minimized) {

@@ -221,7 +221,7 @@ void DbGrid::mousePressEvent(QMouseEvent* e) {
 
 void DbGrid::onCellClicked(const QModelIndex& index) {
     if (!index.isValid()) return;
-    guard([this] { emit cellClicked(); });
+    emit cellClicked();
 }
 
 QModelIndex DbGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
