@@ -42,21 +42,6 @@ struct Bytes {
     uint32_t dword(size_t o) const { return u32(at(o, 4)); }
 };
 
-void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t len) {
-    std::array<uint8_t, 256> s;
-    for (int i = 0; i < 256; ++i) s[size_t(i)] = uint8_t(i);
-    for (size_t i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLen]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (size_t n = 0, i = 0, j = 0; n < len; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
-}
-
 // Bytes a fixed column of a known type takes in the row (Yes/No lives in the null mask).
 int fixedSize(uint8_t type) {
     switch (type) {
@@ -268,7 +253,6 @@ File::File(QByteArray bytes) : bytes_(std::move(bytes)) {
 
     uint8_t header[128];
     std::memcpy(header, p + 0x18, sizeof header);
-    const uint8_t headerKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
     rc4(headerKey, sizeof headerKey, header, sizeof header);
     const uint32_t key = u32(header + 0x3E - 0x18);
     if (key != 0) {  // every page but the header is RC4-encrypted under key XOR its number
@@ -585,6 +569,21 @@ std::vector<CatalogEntry> File::catalog() const {
         return true;
     });
     return entries;
+}
+
+void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t len) {
+    std::array<uint8_t, 256> s;
+    for (int i = 0; i < 256; ++i) s[size_t(i)] = uint8_t(i);
+    for (size_t i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + key[i % keyLen]) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    for (size_t n = 0, i = 0, j = 0; n < len; ++n) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        data[n] ^= s[(s[i] + s[j]) & 0xFF];
+    }
 }
 
 } // namespace data::detail::jet

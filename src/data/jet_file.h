@@ -18,6 +18,11 @@ struct Fault {
 
 [[noreturn]] void damaged(const char* where);
 
+// The 128 header bytes from 0x18 are scrambled with RC4 under this key; with a database key set,
+// every later page is RC4-encrypted too. (The writer uses both to lay out its files.)
+inline constexpr uint8_t headerKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
+void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t len);
+
 enum Type : uint8_t {
     Bool = 0x01, Byte = 0x02, Integer = 0x03, Long = 0x04, Currency = 0x05, Single = 0x06, Double = 0x07,
     DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C, Guid = 0x0F, Decimal = 0x10,

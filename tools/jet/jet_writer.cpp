@@ -7,6 +7,8 @@
 // Bytes not written are zero, so the same input gives the same file.
 #include "jet/jet_writer.h"
 
+#include "data/jet_file.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -80,21 +82,6 @@ uint32_t pageRow(uint32_t page, uint32_t row) { return (page << 8) | row; }
 // memcpy that accepts the null data of an empty vector.
 void copyBytes(void* to, const void* from, size_t n) {
     if (n) std::memcpy(to, from, n);
-}
-
-void rc4(const uint8_t* key, size_t keyLen, uint8_t* data, size_t len) {
-    std::array<uint8_t, 256> s;
-    for (int i = 0; i < 256; ++i) s[i] = uint8_t(i);
-    for (int i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + key[i % keyLen]) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    for (size_t n = 0, i = 0, j = 0; n < len; ++n) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        data[n] ^= s[(s[i] + s[j]) & 0xFF];
-    }
 }
 
 // Text as Jet 4 stores it: UTF-16LE. Readers take a value opening with the bytes FF FE for
@@ -502,8 +489,8 @@ void writeHeader(File& f) {
     uint8_t* scrambled = p + 0x18;
     put16(p + 0x3C, 1252);          // code page
     put16(p + 0x6E, kSortGeneral);  // sort order; the database key at 0x3E stays 0: pages are plain
-    const uint8_t key[4] = {0xC7, 0xDA, 0x39, 0x6B};
-    rc4(key, sizeof key, scrambled, 128);
+    namespace reader = ::data::detail::jet;
+    reader::rc4(reader::headerKey, sizeof reader::headerKey, scrambled, 128);
 }
 
 bool sameName(const std::string& a, const std::string& b) {
