@@ -1,6 +1,9 @@
 // Speed of the main window on the full sample set: start-up to the first entry, a move to the
-// next row, the list of every character, and a search from the key press to the first entry.
+// next row, the list of every character, a search from the key press to the first entry, and the
+// first showing of each index window.
+#include "bs.h"
 #include "kangxi.h"
+#include "py.h"
 #include "platform/application.h"
 #include "platform/dialogs.h"
 #include "platform/url_opener.h"
@@ -124,6 +127,41 @@ BENCHMARK(BM_SearchByExtensionBCharacter)->Unit(benchmark::kMillisecond)->Repeti
 
 void BM_SearchByCode(benchmark::State& state) { searchFromEnter(state, QStringLiteral("4E01")); }
 BENCHMARK(BM_SearchByCode)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The user's first click on an index window's button in a freshly started program, up to the
+// window painted with its buttons. The start-up's own later work (spare-time steps after the main
+// window's first paint) is done before the click, as it is by the time a user can click.
+void firstShowing(benchmark::State& state, QPushButton* TForm2::*opener, QWidget* (*window)()) {
+    if (!sampleReady(state)) return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto app = start();
+        app->showMainForm();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        (Form2->*opener)->click();
+        QCoreApplication::processEvents();
+        window()->repaint();
+        state.PauseTiming();
+        if (!window()->isVisible() || window()->findChildren<QPushButton*>().size() < 200 || !clean(state)) {
+            state.SkipWithError("the index window did not show its buttons");
+            return;
+        }
+        app.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_FirstShowingOfPinyinWindow(benchmark::State& state) {
+    firstShowing(state, &TForm2::Button4, [] { return static_cast<QWidget*>(fpy); });
+}
+BENCHMARK(BM_FirstShowingOfPinyinWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
+
+void BM_FirstShowingOfRadicalWindow(benchmark::State& state) {
+    firstShowing(state, &TForm2::Button3, [] { return static_cast<QWidget*>(fbs); });
+}
+BENCHMARK(BM_FirstShowingOfRadicalWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 

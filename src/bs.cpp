@@ -5,7 +5,6 @@
 #include "lookup/statements.h"
 #include "platform/fonts.h"
 #include "platform/guard.h"
-#include "platform/index_button.h"
 
 #include <QPushButton>
 
@@ -33,13 +32,15 @@ void Tfbs::FormCreate() {
     if (q1->recordCount() <= 0) return;
     lookup::RadicalLayout layout;
     while (!q1->eof()) {
-        if (auto heading = layout.strokes(q1->fieldByName(QStringLiteral("bhs"))))
-            platform::makeIndexButton(this, *heading);
-        QPushButton* button = platform::makeIndexButton(this, layout.radical(q1->fieldByName(QStringLiteral("bs"))));
-        connect(button, &QPushButton::clicked, this,
-                platform::guarded([this, button] { Edit22Change(button); }));
+        if (auto heading = layout.strokes(q1->fieldByName(QStringLiteral("bhs")))) buttons_.add(*heading);
+        buttons_.add(layout.radical(q1->fieldByName(QStringLiteral("bs"))), [this](QPushButton* button) { Edit22Change(button); });
         q1->next();
     }
+}
+
+void Tfbs::setVisible(bool visible) {
+    if (visible) buttons_.make();
+    platform::Form::setVisible(visible);
 }
 
 void Tfbs::Edit22Change(QObject* Sender) {

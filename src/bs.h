@@ -4,10 +4,12 @@
 #include "data/query.h"
 #include "globals.h"
 #include "platform/form.h"
+#include "platform/index_button.h"
 
 #include <memory>
 
 class QObject;
+class QPushButton;
 
 class Tfbs : public platform::Form {
     Q_OBJECT
@@ -24,4 +26,12 @@ public:
 
     // Reads the radical table over the main window's Jet connection; stays open after the build.
     std::unique_ptr<data::Query> q1;
+
+    // The radical and stroke-count buttons, in creation order (made now if the window has not shown yet).
+    const QList<QPushButton*>& buttons() { return buttons_.buttons(); }
+
+    void setVisible(bool visible) override;
+
+private:
+    platform::IndexButtons buttons_{this};
 };

@@ -26,11 +26,14 @@ Tfpy::Tfpy(QWidget* parent) : platform::Form(parent) {
 void Tfpy::FormCreate() {
     const QStringList syllables = lookup::splitSyllables(lookup::syllableList);
     for (const lookup::IndexButton& b : lookup::layoutSyllables(syllables)) {
-        QPushButton* button = platform::makeIndexButton(this, b);
-        if (b.kind == lookup::IndexButtonKind::Pick)
-            connect(button, &QPushButton::clicked, this,
-                    platform::guarded([this, button] { Edit22Change(button); }));
+        if (b.kind == lookup::IndexButtonKind::Pick) buttons_.add(b, [this](QPushButton* button) { Edit22Change(button); });
+        else buttons_.add(b);
     }
+}
+
+void Tfpy::setVisible(bool visible) {
+    if (visible) buttons_.make();
+    platform::Form::setVisible(visible);
 }
 
 void Tfpy::Edit22Change(QObject* Sender) {

@@ -3,8 +3,10 @@
 // characters of that syllable in the main window.
 #include "globals.h"
 #include "platform/form.h"
+#include "platform/index_button.h"
 
 class QObject;
+class QPushButton;
 
 class Tfpy : public platform::Form {
     Q_OBJECT
@@ -17,4 +19,12 @@ public:
     // Handlers.
     void FormCreate();
     void Edit22Change(QObject* Sender);
+
+    // The syllable and heading buttons, in creation order (made now if the window has not shown yet).
+    const QList<QPushButton*>& buttons() { return buttons_.buttons(); }
+
+    void setVisible(bool visible) override;
+
+private:
+    platform::IndexButtons buttons_{this};
 };

@@ -17,6 +17,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using support::Files;
@@ -24,7 +25,10 @@ using support::StartedApp;
 
 namespace {
 
+// The window's buttons as its children (made first: a window makes them when it first shows).
 QList<QPushButton*> buttonsOf(QWidget* w) {
+    if (auto* radicals = qobject_cast<Tfbs*>(w)) radicals->buttons();
+    if (auto* syllables = qobject_cast<Tfpy*>(w)) syllables->buttons();
     return w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
 }
 
@@ -235,6 +239,24 @@ TEST(PinyinWindow, MakesTheSyllableButtonsInOrder) {
     expectLooks(fpy, platform::seBorder);
     expectCaptionsFit(fpy);
     expectTabOrderIsCreationOrder(fpy);
+}
+
+// The buttons exist from the first showing on, every one of them shown with the window; the
+// layout is made at start-up.
+TEST(IndexWindows, MakeTheirButtonsWhenFirstShown) {
+    StartedApp s;
+    for (QWidget* w : {static_cast<QWidget*>(fbs), static_cast<QWidget*>(fpy)})
+        EXPECT_TRUE(w->findChildren<QPushButton*>().isEmpty()) << w->objectName().toStdString();
+    s.main()->Button4Click();
+    s.main()->Button3Click();
+    for (QWidget* w : {static_cast<QWidget*>(fbs), static_cast<QWidget*>(fpy)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        const auto buttons = w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+        ASSERT_FALSE(buttons.isEmpty());
+        EXPECT_TRUE(std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isVisible(); }));
+    }
+    EXPECT_EQ(fpy->findChildren<QPushButton*>().size(), 433);
+    EXPECT_EQ(fbs->buttons(), fbs->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly));
 }
 
 // ---- picks ------------------------------------------------------------------------------------

@@ -82,7 +82,7 @@ TEST(StartUp, WithoutTheJetFileBothCreationsReportItAndTheWindowsStillOpen) {
     EXPECT_EQ(w->dzd->text(), "《汉语大字典》P");
     EXPECT_FALSE(w->c1->connected());
     EXPECT_EQ(w->Memo1->toPlainText(), support::shown(lookup::builtInIntroduction()));
-    EXPECT_TRUE(fbs->findChildren<QPushButton*>().isEmpty());
+    EXPECT_TRUE(fbs->buttons().isEmpty());
 
     // Every later list request tries again: first the error again, then, with the file in place, the list.
     s.dialogs().clear();
@@ -97,7 +97,7 @@ TEST(StartUp, WithoutTheJetFileBothCreationsReportItAndTheWindowsStillOpen) {
     EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
     EXPECT_EQ(w->DBGrid1->columnWidth(0), 56);
     // The radical window keeps having no buttons for the rest of the run.
-    EXPECT_TRUE(fbs->findChildren<QPushButton*>().isEmpty());
+    EXPECT_TRUE(fbs->buttons().isEmpty());
 }
 
 TEST(StartUp, WithoutThePageFileOneBoxNamesItAndTheListIsFilled) {
@@ -115,7 +115,7 @@ TEST(StartUp, WithoutThePageFileOneBoxNamesItAndTheListIsFilled) {
     EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
     EXPECT_FALSE(QFile::exists(s.pagePath()));
     // The radical window was built all the same.
-    EXPECT_FALSE(fbs->findChildren<QPushButton*>().isEmpty());
+    EXPECT_FALSE(fbs->buttons().isEmpty());
 }
 
 TEST(StartUp, JetFileComesFromTheProgramFolderAndPageFileFromTheCurrentFolder) {

@@ -64,10 +64,6 @@ void Application::showMainForm() {
 int Application::run() {
     if (!mainForm()) return 0;
     QApplication::setQuitOnLastWindowClosed(false);   // the main window's close ends the loop
-    // Every new widget asks to be polished in the loop's first round, before any paint. The hidden
-    // windows' hundreds of buttons wait until the main window has been painted (eventFilter).
-    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
-    polishAfterFirstPaint_ = true;
     showMainForm();
     QApplication::exec();
     return 0;
@@ -99,13 +95,6 @@ void Application::onFocusWindowChanged(QWindow* w) {
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* e) {
-    if (polishAfterFirstPaint_ && e->type() == QEvent::Paint && watched == mainForm()) {
-        // Low priority: whatever else is waiting goes first; the index windows then show as quickly
-        // as if they had been polished at start-up.
-        polishAfterFirstPaint_ = false;
-        for (Form* f : forms_)
-            if (f != watched) QCoreApplication::postEvent(f, new QEvent(QEvent::PolishRequest), Qt::LowEventPriority);
-    }
     // A click into one of our windows activates it first, also where no window manager does.
     if (e->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
         QWidget* top = static_cast<QWidget*>(watched)->window();

@@ -75,7 +75,6 @@ private:
     std::vector<std::function<void()>> forget_;   // resets each global reference
     std::vector<Form*> recent_;     // most recently active first
     Form* active_ = nullptr;
-    bool polishAfterFirstPaint_ = false;
     std::vector<QPointer<Form>> minimizedWithMain_;
 };
 
