@@ -16,6 +16,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <random>
 
 using data::DbError;
@@ -387,6 +388,16 @@ TEST_F(JetFiles, MissingFileOrFolderIsNamed) {
     EXPECT_EQ(connectError(), u"Cannot open the Jet database \""_qs + path() + u"\": the file does not exist"_qs);
     ASSERT_TRUE(QDir(dir.path()).mkdir(u"kangxi2.dbx"_qs));
     EXPECT_EQ(connectError(), u"Cannot open the Jet database \""_qs + path() + u"\": it is a folder, not a file"_qs);
+}
+
+// A pipe without a writer would block the opening, a device would be read without end.
+TEST_F(JetFiles, APipeOrADeviceInItsPlaceIsRefusedWithoutWaiting) {
+    const QString refused = u"Cannot open the Jet database \""_qs + path() + u"\": it is not a regular file"_qs;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path()).constData(), 0600), 0);
+    EXPECT_EQ(connectError(), refused);
+    ASSERT_TRUE(QFile::remove(path()));
+    ASSERT_TRUE(QFile::link(u"/dev/zero"_qs, path()));
+    EXPECT_EQ(connectError(), refused);
 }
 
 // Every statement the program sends, on a file nobody may write: it still opens, and afterwards

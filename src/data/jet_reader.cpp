@@ -1,14 +1,15 @@
 #include "data/jet_reader.h"
 
+#include "core/files.h"
 #include "data/db_error.h"
 #include "data/jet_file.h"
 #include "data/sqlite_exec.h"
 #include "data/wtf8.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -179,15 +180,16 @@ std::optional<FileStamp> stampOf(const QString& path) {
 namespace {
 
 QByteArray readFile(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists()) throw Fault{QStringLiteral("the file does not exist")};
-    if (info.isDir()) throw Fault{QStringLiteral("it is a folder, not a file")};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) throw Fault{QStringLiteral("the file cannot be read (%1)").arg(file.errorString())};
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Fault{QStringLiteral("the file cannot be read (%1)").arg(file.errorString())};
-    return bytes;
+    core::FileContents f = core::readRegularFile(path);
+    switch (f.status) {
+    case core::FileContents::Read: return std::move(f.bytes);
+    case core::FileContents::Missing: throw Fault{QStringLiteral("the file does not exist")};
+    case core::FileContents::Folder: throw Fault{QStringLiteral("it is a folder, not a file")};
+    case core::FileContents::NotRegular: throw Fault{QStringLiteral("it is not a regular file")};
+    case core::FileContents::Unreadable:
+        throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(f.error)))};
+    }
+    throw Fault{QStringLiteral("the file cannot be read")};
 }
 
 } // namespace
