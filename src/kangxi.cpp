@@ -45,6 +45,10 @@ std::vector<data::JetIndex> jetIndexes() {
             {QStringLiteral("py"), {QStringLiteral("py"), QStringLiteral("id")}}};
 }
 
+QString jetConnectionString(const QString& programFolder) {
+    return data::JetConnection::connectionStringFor(programFolder + QStringLiteral("kangxi2.dbx"));
+}
+
 TForm2::TForm2(QWidget* parent)
     : platform::Form(parent),
       ADOConnection1(std::make_unique<data::JetConnection>()),
@@ -271,7 +275,7 @@ void TForm2::FormCreate() {
     c1->setSpecificOption(QStringLiteral("EncryptionAlgorithm"), QStringLiteral("leAES256"));
     c1->setSpecificOption(QStringLiteral("EncryptionKey"), data::pageKey());
     c1->deriveKeyAhead();  // done while the Jet file loads; the first entry load waits for it
-    ADOConnection1->setConnectionString(data::JetConnection::connectionStringFor(platform::Application::programFolder() + QStringLiteral("kangxi2.dbx")));
+    ADOConnection1->setConnectionString(jetConnectionString(platform::Application::programFolder()));
     ADOConnection1->setConnected(true);
     bspy(lookup::sql::listAllAtStartup);
 }

@@ -24,6 +24,8 @@ class QLabel;
 // once the window has been painted, or at the first search), the entry row (id) and the
 // syllable pick (py, id).
 std::vector<data::JetIndex> jetIndexes();
+// The connection string of the Jet file: kangxi2.dbx in the program's folder (ending in a separator).
+QString jetConnectionString(const QString& programFolder);
 
 class TForm2 : public platform::Form {
     Q_OBJECT

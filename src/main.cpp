@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     // connect takes the copy (the folder as the application will report it).
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (!exe.isEmpty())
-        data::JetConnection::openAhead(data::JetConnection::connectionStringFor(QFileInfo(exe).path() + QStringLiteral("/kangxi2.dbx")),
-                                       jetIndexes(), {QStringLiteral("kangxi"), QStringLiteral("kxbs")});
+        data::JetConnection::openAhead(jetConnectionString(QFileInfo(exe).path() + QLatin1Char('/')), jetIndexes(),
+                                       {QStringLiteral("kangxi"), QStringLiteral("kxbs")});
     QApplication qt(argc, argv);
     platform::Application app;
     try {

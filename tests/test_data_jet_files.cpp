@@ -63,6 +63,18 @@ void expectReadBack(JetConnection& jet, const fixtures::JetData& d) {
     EXPECT_EQ(p.rows[0], (std::vector<QString>{u"1234567"_qs, u"丁"_qs, u"dīng"_qs}));
 }
 
+// Every statement the program sends to the Jet file.
+void runEveryStatement(JetConnection& c) {
+    namespace sql = lookup::sql;
+    c.execute(sql::listAllAtStartup, {});
+    c.execute(sql::listAll, {});
+    c.execute(sql::search, {u"丁"_qs, u"丁"_qs});
+    c.execute(sql::entryRow, {u"2"_qs});
+    c.execute(sql::radicalTable, {});
+    c.execute(sql::radicalPick, {u"一"_qs});
+    c.execute(sql::syllablePick, {u"ding"_qs});
+}
+
 class JetFiles : public ::testing::Test {
 protected:
     QString path() const { return dir.file(u"kangxi2.dbx"_qs); }
@@ -75,8 +87,7 @@ protected:
 
     // The message of the failed connect ('' when it connected).
     QString connectError() const {
-        JetConnection c;
-        c.setConnectionString(JetConnection::connectionStringFor(dir.folder() + u"kangxi2.dbx"_qs));
+        JetConnection c = connection();
         try {
             c.connect();
         } catch (const DbError& e) {
@@ -92,13 +103,7 @@ protected:
         JetConnection c = connection();
         try {
             c.connect();
-            namespace sql = lookup::sql;
-            c.execute(sql::listAll, {});
-            c.execute(sql::search, {u"丁"_qs, u"丁"_qs});
-            c.execute(sql::entryRow, {u"2"_qs});
-            c.execute(sql::radicalTable, {});
-            c.execute(sql::radicalPick, {u"一"_qs});
-            c.execute(sql::syllablePick, {u"ding"_qs});
+            runEveryStatement(c);
         } catch (const DbError& e) {
             return e.message();
         }
@@ -416,14 +421,7 @@ TEST_F(JetFiles, TheFileIsOnlyRead) {
     {
         JetConnection jet = connection();
         jet.setConnected(true);
-        namespace sql = lookup::sql;
-        jet.execute(sql::listAllAtStartup, {});
-        jet.execute(sql::listAll, {});
-        jet.execute(sql::search, {u"丁"_qs, u"丁"_qs});
-        jet.execute(sql::entryRow, {u"2"_qs});
-        jet.execute(sql::radicalTable, {});
-        jet.execute(sql::radicalPick, {u"一"_qs});
-        jet.execute(sql::syllablePick, {u"ding"_qs});
+        runEveryStatement(jet);
         jet.setConnected(false);
     }
     QFile f(path());

@@ -42,20 +42,6 @@ struct Bytes {
     uint32_t dword(size_t o) const { return u32(at(o, 4)); }
 };
 
-// Bytes a fixed column of a known type takes in the row (Yes/No lives in the null mask).
-int fixedSize(uint8_t type) {
-    switch (type) {
-    case Bool: return 0;
-    case Byte: return 1;
-    case Integer: return 2;
-    case Long: case Single: return 4;
-    case Currency: case Double: case DateTime: return 8;
-    case Guid: return 16;
-    case Decimal: return 17;
-    default: return -1;
-    }
-}
-
 void appendAscii(std::string& out, std::string_view s) { out.append(s.data(), s.size()); }
 
 void appendDigits(std::string& out, uint64_t v) {
@@ -169,26 +155,18 @@ void damaged(const char* where) {
     throw Fault{QStringLiteral("the file is damaged or truncated (%1)").arg(QLatin1String(where))};
 }
 
-namespace {
-char* putWtf8(char* o, char32_t cp) {
-    if (cp < 0x80) {
-        *o++ = char(cp);
-    } else if (cp < 0x800) {
-        *o++ = char(0xC0 | (cp >> 6));
-        *o++ = char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        *o++ = char(0xE0 | (cp >> 12));
-        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = char(0x80 | (cp & 0x3F));
-    } else {
-        *o++ = char(0xF0 | (cp >> 18));
-        *o++ = char(0x80 | ((cp >> 12) & 0x3F));
-        *o++ = char(0x80 | ((cp >> 6) & 0x3F));
-        *o++ = char(0x80 | (cp & 0x3F));
+int fixedSize(uint8_t type) {
+    switch (type) {
+    case Bool: return 0;
+    case Byte: return 1;
+    case Integer: return 2;
+    case Long: case Single: return 4;
+    case Currency: case Double: case DateTime: return 8;
+    case Guid: return 16;
+    case Decimal: return 17;
+    default: return -1;
     }
-    return o;
 }
-} // namespace
 
 void appendText(const uint8_t* p, size_t n, std::string& out) {
     const size_t old = out.size();

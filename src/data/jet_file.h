@@ -27,6 +27,9 @@ enum Type : uint8_t {
     Bool = 0x01, Byte = 0x02, Integer = 0x03, Long = 0x04, Currency = 0x05, Single = 0x06, Double = 0x07,
     DateTime = 0x08, Binary = 0x09, Text = 0x0A, Ole = 0x0B, Memo = 0x0C, Guid = 0x0F, Decimal = 0x10,
 };
+// Bytes a value of a fixed-width type takes in a row (Yes/No lives in the null mask); -1 for the
+// variable-width types and those this reader does not know.
+int fixedSize(uint8_t type);
 
 struct Column {
     QString name;

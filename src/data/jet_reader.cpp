@@ -56,11 +56,6 @@ int firstLong(const jet::TableDef& t) {
     return -1;
 }
 
-struct Statement {
-    sqlite3_stmt* s = nullptr;
-    ~Statement() { sqlite3_finalize(s); }
-};
-
 // Fills one (empty) table in the file's order. While the first Long Integer column rises
 // strictly from row to row it is the table's rowid (rowid order stays the file's order, and a
 // lookup by it needs no index); at the first row where it does not, the table is rebuilt with
@@ -84,15 +79,15 @@ public:
             const int p = int(c) + 1;
             const char* at = buffer.data() + v.offset;
             switch (v.kind) {
-            case Value::Int: sqlite3_bind_int64(insert_.s, p, v.number); break;
-            case Value::Real: sqlite3_bind_double(insert_.s, p, v.real); break;
-            case Value::Text: sqlite3_bind_text(insert_.s, p, at, int(v.length), SQLITE_STATIC); break;
-            case Value::Blob: sqlite3_bind_blob(insert_.s, p, v.length ? at : "", int(v.length), SQLITE_STATIC); break;
-            case Value::Null: sqlite3_bind_null(insert_.s, p); break;
+            case Value::Int: sqlite3_bind_int64(insert_.get(), p, v.number); break;
+            case Value::Real: sqlite3_bind_double(insert_.get(), p, v.real); break;
+            case Value::Text: sqlite3_bind_text(insert_.get(), p, at, int(v.length), SQLITE_STATIC); break;
+            case Value::Blob: sqlite3_bind_blob(insert_.get(), p, v.length ? at : "", int(v.length), SQLITE_STATIC); break;
+            case Value::Null: sqlite3_bind_null(insert_.get(), p); break;
             }
         }
-        const int rc = sqlite3_step(insert_.s);
-        sqlite3_reset(insert_.s);
+        const int rc = sqlite3_step(insert_.get());
+        sqlite3_reset(insert_.get());
         if (rc != SQLITE_DONE) throw Fault{QString::fromUtf8(sqlite3_errmsg(db_))};
         ++rows_;
     }
@@ -102,19 +97,19 @@ public:
 
 private:
     void prepare() {
-        sqlite3_finalize(insert_.s);
-        insert_.s = nullptr;
+        insert_.reset();
         QString sql = QStringLiteral("INSERT INTO %1 VALUES (").arg(quoted(t_.name));
         for (size_t c = 0; c < t_.columns.size(); ++c) sql += c ? QStringLiteral(",?") : QStringLiteral("?");
         sql += QLatin1Char(')');
-        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &insert_.s, nullptr) != SQLITE_OK)
+        sqlite3_stmt* prepared = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK)
             throw Fault{QString::fromUtf8(sqlite3_errmsg(db_))};
+        insert_.reset(prepared);
     }
 
     void dropAlias() {
         alias_ = -1;
-        sqlite3_finalize(insert_.s);
-        insert_.s = nullptr;
+        insert_.reset();
         const QString name = quoted(t_.name);
         const QString moved = quoted(t_.name + QStringLiteral("_rising"));
         exec(db_, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(name, moved));
@@ -129,7 +124,7 @@ private:
     int alias_;
     int64_t last_ = 0;
     size_t rows_ = 0;
-    Statement insert_;
+    SqliteStatement insert_;
 };
 
 // The index ix on the filled table t (whose rowid is column alias, or -1): an index on the rowid
@@ -270,10 +265,10 @@ Result JetMirror::run(const QString& sql, const std::vector<QString>& params) {
         sqlite3* db = db_.get();
         reading_.clear();
         sqlite3_set_authorizer(db, &JetMirror::authorize, this);
-        sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &st, nullptr);
+        sqlite3_stmt* prepared = nullptr;
+        const int rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &prepared, nullptr);
         sqlite3_set_authorizer(db, nullptr, nullptr);
-        sqlite3_finalize(st);
+        sqlite3_finalize(prepared);  // prepared only for the authorizer's report
         if (rc != SQLITE_OK) {
             QString missing = QString::fromUtf8(sqlite3_errmsg(db));
             if (missing.startsWith(QLatin1String("no such table: "))) {

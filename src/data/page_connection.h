@@ -77,13 +77,13 @@ private:
     void checkSchema();
     Result run(const QString& sql, const std::vector<QString>& params);
     [[noreturn]] void refuse(const QString& why) const;
+    void takeKeyAhead();
 
     QString provider_ = QStringLiteral("SQLite");
     QString database_;
     QStringList options_;
     QString requiredTable_;
     QStringList requiredColumns_;
-    void takeKeyAhead();
 
     std::optional<page::Key> key_;
     QByteArray keyFrom_;  // the key setting key_ was derived from

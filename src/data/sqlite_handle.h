@@ -10,4 +10,9 @@ struct SqliteClose {
 };
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteClose>;
 
+struct SqliteFinalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, SqliteFinalize>;
+
 } // namespace data

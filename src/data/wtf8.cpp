@@ -4,36 +4,19 @@
 
 namespace data::detail {
 
-void appendWtf8(char32_t cp, std::string& out) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 QByteArray toWtf8(const QString& s) {
-    std::string out;
-    out.reserve(size_t(s.size()) * 3);
-    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
     const qsizetype n = s.size();
+    QByteArray out(n * 3, Qt::Uninitialized);  // a UTF-16 unit never takes more than three bytes
+    char* o = out.data();
+    const char16_t* u = reinterpret_cast<const char16_t*>(s.utf16());
     for (qsizetype i = 0; i < n; ++i) {
         char32_t cp = u[i];
         if (cp >= 0xD800 && cp < 0xDC00 && i + 1 < n && u[i + 1] >= 0xDC00 && u[i + 1] < 0xE000)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (u[++i] - 0xDC00);
-        appendWtf8(cp, out);
+        o = putWtf8(o, cp);
     }
-    return QByteArray(out.data(), qsizetype(out.size()));
+    out.truncate(o - out.data());
+    return out;
 }
 
 QString fromWtf8(const char* p, size_t n) {

@@ -32,36 +32,11 @@ constexpr uint32_t kMapBitsPerPage = (kPageSize - 4) * 8;
 constexpr size_t kInlineMapBytes = 64;
 constexpr size_t kMaxFileBytes = size_t(1) << 31;
 
-constexpr uint8_t kTypeBool = 0x01;
-constexpr uint8_t kTypeByte = 0x02;
-constexpr uint8_t kTypeInt = 0x03;
-constexpr uint8_t kTypeLong = 0x04;
-constexpr uint8_t kTypeMoney = 0x05;
-constexpr uint8_t kTypeSingle = 0x06;
-constexpr uint8_t kTypeDouble = 0x07;
-constexpr uint8_t kTypeDate = 0x08;
-constexpr uint8_t kTypeBinary = 0x09;
-constexpr uint8_t kTypeText = 0x0A;
-constexpr uint8_t kTypeOle = 0x0B;
-constexpr uint8_t kTypeMemo = 0x0C;
-constexpr uint8_t kTypeGuid = 0x0F;
-constexpr uint8_t kTypeNumeric = 0x10;
+// Type codes and widths as the reader knows them.
+namespace reader = ::data::detail::jet;
+using reader::fixedSize;
 
-// Bytes of a fixed-width type in the row; -1 for the variable ones. Yes/No lives in the null mask.
-int fixedWidth(uint8_t type) {
-    switch (type) {
-    case kTypeBool: return 0;
-    case kTypeByte: return 1;
-    case kTypeInt: return 2;
-    case kTypeLong: case kTypeSingle: return 4;
-    case kTypeMoney: case kTypeDouble: case kTypeDate: return 8;
-    case kTypeGuid: return 16;
-    case kTypeNumeric: return 17;
-    default: return -1;
-    }
-}
-
-bool isLong(uint8_t type) { return type == kTypeMemo || type == kTypeOle; }
+bool isLong(uint8_t type) { return type == reader::Memo || type == reader::Ole; }
 
 constexpr uint32_t kOwnerLval = 0x4C41564C;  // the bytes "LVAL"
 constexpr uint16_t kSortGeneral = 0x0409;
@@ -213,14 +188,14 @@ struct ColumnDecl {
 Layout makeLayout(const std::vector<ColumnDecl>& cols) {
     Layout l;
     for (const ColumnDecl& decl : cols) {
-        const int width = fixedWidth(decl.type);
+        const int width = fixedSize(decl.type);
         ColDef c{decl.name, decl.type, decl.precision, decl.scale, width >= 0, 0, 0, 0};
         if (c.fixed) {
             c.size = uint16_t(width);
             c.fixedOffset = uint16_t(l.fixedBytes);
             l.fixedBytes += c.size;
         } else {
-            c.size = decl.type == kTypeText ? 510 : decl.type == kTypeBinary ? 255 : 0;
+            c.size = decl.type == reader::Text ? 510 : decl.type == reader::Binary ? 255 : 0;
             c.varIndex = uint16_t(l.varCount++);
         }
         l.cols.push_back(std::move(c));
@@ -256,8 +231,8 @@ std::vector<uint8_t> tableDefinition(const Layout& l, uint32_t rows, bool system
         put16(e + 5, uint32_t(i));
         put16(e + 7, c.varIndex);
         put16(e + 9, uint32_t(i));
-        if (c.type == kTypeText || c.type == kTypeMemo) put16(e + 11, kSortGeneral);
-        if (c.type == kTypeNumeric) {
+        if (c.type == reader::Text || c.type == reader::Memo) put16(e + 11, kSortGeneral);
+        if (c.type == reader::Decimal) {
             e[11] = c.precision;
             e[12] = c.scale;
         }
@@ -332,21 +307,21 @@ private:
 
 void putFixed(uint8_t* p, uint8_t type, const Cell& v) {
     switch (type) {
-    case kTypeByte: p[0] = uint8_t(v.number); break;
-    case kTypeInt: put16(p, uint32_t(v.number)); break;
-    case kTypeLong: put32(p, uint32_t(v.number)); break;
-    case kTypeMoney:
+    case reader::Byte: p[0] = uint8_t(v.number); break;
+    case reader::Integer: put16(p, uint32_t(v.number)); break;
+    case reader::Long: put32(p, uint32_t(v.number)); break;
+    case reader::Currency:
         put32(p, uint32_t(uint64_t(v.number)));
         put32(p + 4, uint32_t(uint64_t(v.number) >> 32));
         break;
-    case kTypeSingle: {
+    case reader::Single: {
         const float f = float(v.real);
         std::memcpy(p, &f, 4);
         break;
     }
-    case kTypeDouble: case kTypeDate: std::memcpy(p, &v.real, 8); break;
-    case kTypeGuid: std::memcpy(p, v.bytes.data(), 16); break;
-    case kTypeNumeric:
+    case reader::Double: case reader::DateTime: std::memcpy(p, &v.real, 8); break;
+    case reader::Guid: std::memcpy(p, v.bytes.data(), 16); break;
+    case reader::Decimal:
         // The sign, then four 32-bit little-endian words, the most significant first.
         p[0] = v.negative ? 0x80 : 0;
         for (int w = 0; w < 4; ++w) put32(p + 1 + 4 * w, uint32_t(v.magnitude >> (32 * (3 - w))));
@@ -366,7 +341,7 @@ public:
         for (size_t i = 0; i < n; ++i) {
             const ColDef& c = l_.cols[i];
             if (c.fixed || cells[i].isNull) continue;
-            if (c.type == kTypeText || c.type == kTypeMemo) encodeText(cells[i].text, enc_[i]);
+            if (c.type == reader::Text || c.type == reader::Memo) encodeText(cells[i].text, enc_[i]);
             else enc_[i].assign(cells[i].bytes.begin(), cells[i].bytes.end());
             if (isLong(c.type)) {
                 inline_[i] = true;
@@ -398,7 +373,7 @@ public:
         for (size_t i = 0; i < n; ++i) {
             const ColDef& c = l_.cols[i];
             const Cell& v = cells[i];
-            const bool set = c.type == kTypeBool ? !v.isNull && v.number != 0 : !v.isNull;
+            const bool set = c.type == reader::Bool ? !v.isNull && v.number != 0 : !v.isNull;
             if (set) mask[i / 8] |= uint8_t(1u << (i % 8));
             if (c.fixed) {
                 if (!v.isNull) putFixed(r + 2 + c.fixedOffset, c.type, v);
@@ -489,7 +464,6 @@ void writeHeader(File& f) {
     uint8_t* scrambled = p + 0x18;
     put16(p + 0x3C, 1252);          // code page
     put16(p + 0x6E, kSortGeneral);  // sort order; the database key at 0x3E stays 0: pages are plain
-    namespace reader = ::data::detail::jet;
     reader::rc4(reader::headerKey, sizeof reader::headerKey, scrambled, 128);
 }
 
@@ -569,20 +543,20 @@ void checkTables(const std::vector<Table>& tables) {
 
 uint8_t typeCode(ColumnType t) {
     switch (t) {
-    case ColumnType::Long: return kTypeLong;
-    case ColumnType::Integer: return kTypeInt;
-    case ColumnType::Text: return kTypeText;
-    case ColumnType::Memo: return kTypeMemo;
-    case ColumnType::YesNo: return kTypeBool;
-    case ColumnType::Byte: return kTypeByte;
-    case ColumnType::Currency: return kTypeMoney;
-    case ColumnType::Single: return kTypeSingle;
-    case ColumnType::Double: return kTypeDouble;
-    case ColumnType::DateTime: return kTypeDate;
-    case ColumnType::Binary: return kTypeBinary;
-    case ColumnType::Ole: return kTypeOle;
-    case ColumnType::Guid: return kTypeGuid;
-    case ColumnType::Decimal: return kTypeNumeric;
+    case ColumnType::Long: return reader::Long;
+    case ColumnType::Integer: return reader::Integer;
+    case ColumnType::Text: return reader::Text;
+    case ColumnType::Memo: return reader::Memo;
+    case ColumnType::YesNo: return reader::Bool;
+    case ColumnType::Byte: return reader::Byte;
+    case ColumnType::Currency: return reader::Currency;
+    case ColumnType::Single: return reader::Single;
+    case ColumnType::Double: return reader::Double;
+    case ColumnType::DateTime: return reader::DateTime;
+    case ColumnType::Binary: return reader::Binary;
+    case ColumnType::Ole: return reader::Ole;
+    case ColumnType::Guid: return reader::Guid;
+    case ColumnType::Decimal: return reader::Decimal;
     }
     throw std::logic_error("jet: unknown column type");
 }
@@ -594,8 +568,8 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
     f.addPage();                // usage maps
     const uint32_t catalogDef = f.addPage();
 
-    const Layout catalog = makeLayout({{"Id", kTypeLong}, {"Name", kTypeText}, {"Type", kTypeInt},
-                                       {"Flags", kTypeLong}, {"LvProp", kTypeOle}});
+    const Layout catalog = makeLayout({{"Id", reader::Long}, {"Name", reader::Text}, {"Type", reader::Integer},
+                                       {"Flags", reader::Long}, {"LvProp", reader::Ole}});
     std::vector<Layout> layouts;
     std::vector<std::vector<uint32_t>> defPages;
     for (const Table& t : tables) {

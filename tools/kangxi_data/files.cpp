@@ -96,23 +96,20 @@ void writePageFile(const QString& path, const std::vector<PageRow>& rows, const 
     if (!key.isEmpty()) db.usePageLayout();
     db.exec("CREATE TABLE kangxi (id INTEGER PRIMARY KEY, a TEXT NOT NULL, b TEXT NOT NULL, d TEXT NOT NULL)");
     db.exec("BEGIN");
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.db(), "INSERT INTO kangxi (id, a, b, d) VALUES (?, ?, ?, ?)", -1, &st, nullptr) !=
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db.db(), "INSERT INTO kangxi (id, a, b, d) VALUES (?, ?, ?, ?)", -1, &prepared, nullptr) !=
         SQLITE_OK)
         db.fail();
+    const data::SqliteStatement st(prepared);
     for (const PageRow& r : rows) {
         const QByteArray a = r.a.toUtf8(), b = r.b.toUtf8(), d = r.d.toUtf8();
-        sqlite3_bind_int(st, 1, r.id);
-        sqlite3_bind_text(st, 2, a.constData(), int(a.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(st) != SQLITE_DONE) {
-            sqlite3_finalize(st);
-            db.fail();
-        }
-        sqlite3_reset(st);
+        sqlite3_bind_int(st.get(), 1, r.id);
+        sqlite3_bind_text(st.get(), 2, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 3, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(st.get(), 4, d.constData(), int(d.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(st.get()) != SQLITE_DONE) db.fail();
+        sqlite3_reset(st.get());
     }
-    sqlite3_finalize(st);
     db.exec("COMMIT");
 
     QByteArray image = db.image();
