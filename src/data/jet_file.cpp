@@ -3,8 +3,10 @@
 //   type 0x01     data page: owner (table definition page) at 4, row count at 12, row offsets from 14
 //   type 0x02     table definition, continued on the page named at 4
 //   type 0x05     usage-map bitmap page
-// A row offset's top bits flag a deleted row (0x4000) and a row moved elsewhere (0x8000, the row
-// then holds a page/row pointer to its data, which is flagged deleted where it lies).
+// A row offset's top bits flag a deleted row (0x8000; 0x4000 may be set too) and an overflow row
+// (0x4000 alone): a row an update moved elsewhere, which now holds a pointer to its data (row
+// number in the low byte, page in the upper three); the data are flagged deleted where they lie,
+// so only the pointer reaches them.
 #include "data/jet_file.h"
 
 #include "data/wtf8.h"
@@ -498,13 +500,15 @@ void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>&
         if (rowsStart + 2 * count > pageSize) damaged("a page counts more rows than it can hold");
         for (uint32_t r = 0; r < count; ++r) {
             const uint32_t raw = u16(p + rowsStart + 2 * r);
-            if (raw & 0x4000) continue;  // deleted, or the data of a row moved here
+            if (raw & 0x8000) continue;  // deleted, or the data of a row moved here
             const uint32_t start = raw & offsetMask;
             const uint32_t end = r == 0 ? pageSize : u16(p + rowsStart + 2 * (r - 1)) & offsetMask;
             if (start < rowsStart + 2 * count || start >= end || end > pageSize) damaged("a row lies outside its page");
-            if (raw & 0x8000) {
+            if (raw & 0x4000) {  // one hop, whatever the flags of the row it leads to
                 if (end - start < 4) damaged("a moved row's pointer is cut short");
-                const auto [row, len] = rowAt(u32(p + start));
+                const uint32_t to = u32(p + start);
+                if (page(to >> 8)[0] != 0x01) damaged("a moved row's pointer leads to a page that holds no rows");
+                const auto [row, len] = rowAt(to);
                 decode(t, row, len, values, buffer, budget);
             } else {
                 decode(t, p + start, end - start, values, buffer, budget);
