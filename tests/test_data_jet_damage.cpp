@@ -154,8 +154,6 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"RowCountBeyondThePage",
                [](QByteArray& b) { put16(b, firstDataPage(b, definitionOf(b, "yin")) + 12, 0x7FFF); },
                Fails::WhenReadByAStatement},
-        Damage{"DefinitionCountsMoreRowsThanThePagesHold",
-               [](QByteArray& b) { put32(b, definitionOf(b, "bhs") + 16, 1000); }, Fails::WhenReadByAStatement},
         Damage{"LongValueChainRunsInACircle",
                [](QByteArray& b) {
                    const qsizetype p = chainPage(b);
@@ -194,9 +192,10 @@ TEST(DamagedTableNamedLikeAColumn, StaysOutOfTheStatementsThatDoNotReadIt) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     QByteArray b = f.readAll();
-    // The three extra tables' data pages lose their rows: each definition counts one.
+    // The three extra tables' rows lie outside their pages.
     for (qsizetype p = 0; p < b.size(); p += pageSize)
-        if (b[p] == 0x02 && b.mid(p, pageSize).contains(QByteArray("p\0r\0i\0c\0e\0", 10))) put32(b, p + 16, 5);
+        if (b[p] == 0x02 && b.mid(p, pageSize).contains(QByteArray("p\0r\0i\0c\0e\0", 10)))
+            put16(b, firstDataPage(b, p) + 14, 0x1FFF);
     f.seek(0);
     f.write(b);
     f.close();

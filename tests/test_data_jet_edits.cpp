@@ -1,8 +1,11 @@
 // Rows as edits leave them in a Jet file: deleted rows (flag 0x8000, Jackcess adds 0x4000) are
 // skipped; a row an update moved holds a pointer (flag 0x4000) to its data, which lie elsewhere
-// flagged deleted and are read through that pointer, in the pointer's place.
+// flagged deleted and are read through that pointer, in the pointer's place. Files patched by
+// hand, and files the writer makes with such rows.
 #include "data/db_error.h"
 #include "data/jet_connection.h"
+#include "jet/jet_writer.h"
+#include "kangxi_data/dump.h"
 #include "support/fixtures.h"
 
 #include <QFile>
@@ -119,6 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
              {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs}},
         Edit{"MovedThenDeleted", [](KangxiPage& k) { k.move(3, 0xC000); k.dropCount(); },
              {u"1"_qs, u"2"_qs, u"3"_qs, u"5"_qs, u"6"_qs}},
+        Edit{"CountAboveTheRowsFoundIsNoError", [](KangxiPage& k) { put32(k.b, k.def + 16, 1000); },
+             {u"1"_qs, u"2"_qs, u"3"_qs, u"4"_qs, u"5"_qs, u"6"_qs}},
         Edit{"MovedPointerNamesAMissingRow",
              [](KangxiPage& k) {
                  k.move(1);
@@ -138,5 +143,88 @@ INSTANTIATE_TEST_SUITE_P(
              },
              {}}),
     [](const ::testing::TestParamInfo<Edit>& info) { return std::string(info.param.name); });
+
+// The writer's edits: every table reads exactly as the same tables written without them.
+using jet::Cell;
+using jet::ColumnType;
+
+jet::Table everyType() {
+    jet::Table t{"every_type",
+                 {{"flag", ColumnType::YesNo}, {"b", ColumnType::Byte}, {"i", ColumnType::Integer},
+                  {"l", ColumnType::Long}, {"money", ColumnType::Currency}, {"s", ColumnType::Single},
+                  {"d", ColumnType::Double}, {"dt", ColumnType::DateTime}, {"bin", ColumnType::Binary},
+                  {"t", ColumnType::Text}, {"m", ColumnType::Memo}, {"ole", ColumnType::Ole},
+                  {"g", ColumnType::Guid}, {"dec", ColumnType::Decimal, 20, 4}},
+                 {}};
+    for (int i = 0; i < 12; ++i)
+        t.rows.push_back({Cell::of(i % 2), Cell::of(i * 20), Cell::of(-i), Cell::of(i * 100000), Cell::of(-125000 * i),
+                          Cell::real64(0.1 * i), Cell::real64(-1e300 / (i + 1)), Cell::real64(-1.25 + i),
+                          Cell::raw(std::string(size_t(i), char(i))),
+                          Cell::of(std::u16string(size_t(i), u'丁') + u"\U00020000"),
+                          Cell::of(std::u16string(i % 3 == 0 ? 10 : i % 3 == 1 ? 1500 : 4500, char16_t(u'康' + i))),
+                          Cell::raw(std::string(i % 2 ? 300 : 9000, char('a' + i))), Cell::raw(std::string(16, char(i))),
+                          i == 5 ? Cell::null() : Cell::decimal(i % 2, 123456789 * unsigned(i))});
+    return t;
+}
+
+std::vector<jet::Table> plainTables() {
+    fixtures::JetData d = fixtures::smallJet();
+    std::vector<jet::Table> tables = kxdata::jetTables(d.kangxi, d.kxbs, d.py);
+    tables.push_back(everyType());
+    return tables;
+}
+
+struct WriterEdit {
+    const char* name;
+    std::function<void(std::vector<jet::Table>&)> apply;
+};
+
+class WrittenEdits : public ::testing::TestWithParam<WriterEdit> {};
+
+TEST_P(WrittenEdits, ReadAsTheTablesWithoutThem) {
+    fixtures::TempDir dir;
+    const QString plain = dir.file(u"plain.dbx"_qs), edited = dir.file(u"edited.dbx"_qs);
+    std::vector<jet::Table> tables = plainTables();
+    jet::writeFile(QFile::encodeName(plain).toStdString(), tables);
+    GetParam().apply(tables);
+    jet::writeFile(QFile::encodeName(edited).toStdString(), tables);
+    auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_NE(bytesOf(plain), bytesOf(edited));
+    for (const jet::Table& t : tables) {
+        const QString name = QString::fromStdString(t.name);
+        EXPECT_EQ(kxdata::dumpTable(edited, name), kxdata::dumpTable(plain, name)) << t.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writer, WrittenEdits,
+    ::testing::Values(
+        WriterEdit{"LoneDeletedRows",
+                   [](std::vector<jet::Table>& t) {
+                       t[0].deleted = {{0, {t[0].rows[3]}, false, 0xC000}, {2, {t[0].rows[1]}}, {6, {t[0].rows[0]}}};
+                       t[3].deleted = {{5, {t[3].rows[2]}}};
+                   }},
+        WriterEdit{"PagesOfDeletedRows",
+                   [](std::vector<jet::Table>& t) {
+                       t[0].deleted = {{3, std::vector<std::vector<Cell>>(50, t[0].rows[1]), true}};
+                       t[2].deleted = {{0, std::vector<std::vector<Cell>>(300, t[2].rows[0]), true, 0xC000}};
+                   }},
+        WriterEdit{"MovedRows",
+                   [](std::vector<jet::Table>& t) {
+                       t[0].moved = {0, 3, 5};
+                       t[1].moved = {3};
+                       t[3].moved = {0, 1, 2, 7, 11};
+                   }},
+        WriterEdit{"MovedAndDeletedTogether",
+                   [](std::vector<jet::Table>& t) {
+                       t[0].moved = {5, 1};
+                       t[0].deleted = {{1, {t[0].rows[1], t[0].rows[2]}}, {6, std::vector<std::vector<Cell>>(40, t[0].rows[5]), true}};
+                       t[3].moved = {4};
+                       t[3].deleted = {{4, {t[3].rows[4]}, true}};
+                   }}),
+    [](const ::testing::TestParamInfo<WriterEdit>& info) { return std::string(info.param.name); });
 
 } // namespace

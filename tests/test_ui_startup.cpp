@@ -56,6 +56,31 @@ TEST(StartUp, CleanStartListsEveryCharacterAndShowsTheIntroduction) {
     EXPECT_FALSE(fbs->isVisible());
 }
 
+// Rows as an Access user's edits leave them (moved by an update, deleted) list and show like any
+// other: in a file our writer made, and in one Jackcess made and edited.
+TEST(StartUp, MovedAndDeletedRowsListAndShowLikeAnyOther) {
+    Files written;
+    const fixtures::JetData d = fixtures::smallJet();
+    written.jet->kangxiMoved = {0, 3};
+    std::vector<jet::Table> extra = kxdata::jetTables({{99, u"丙"_qs, u"4E19"_qs, u"bǐng"_qs, {}, {}, u"一"_qs}}, {}, {});
+    written.jet->kangxiDeleted = {{2, {extra[0].rows[0]}}};
+    Files jackcess;
+    jackcess.jetFile = QStringLiteral(TELVARIN_SOURCE_DIR "/tests/data/jackcess/edited.mdb");
+    QFile tsv(QStringLiteral(TELVARIN_SOURCE_DIR "/tests/data/jackcess/edited.kangxi.tsv"));
+    ASSERT_TRUE(tsv.open(QIODevice::ReadOnly));
+    const int jackcessRows = int(tsv.readAll().count('\n')) - 1;
+
+    for (const auto& [setup, rows] : {std::pair{written, int(d.kangxi.size())}, std::pair{jackcess, jackcessRows}}) {
+        StartedApp s(setup);
+        TForm2* w = s.main();
+        EXPECT_TRUE(s.dialogs().boxes.empty());
+        EXPECT_EQ(listRows(w), rows);
+        EXPECT_EQ(w->DBGrid1->model()->index(0, 1).data().toString(), "一");  // moved in both files
+        EXPECT_EQ(w->GroupBox1->title(), " 汉字：一 ");
+        EXPECT_EQ(w->kx->text(), "《康熙字典》P 75");
+    }
+}
+
 TEST(StartUp, FirstEntryIsLoadedBeforeTheWindowIsShown) {
     Files setup;
     setup.show = false;

@@ -1,6 +1,6 @@
 // Writes the Jet fuzz seeds into the folder named on the command line: small files holding every
 // column type, memos in the row, on one long-value page and over several, several tables and an
-// empty one.
+// empty one, deleted rows (alone and a page of them) and rows moved by an update.
 #include "jet/jet_writer.h"
 
 #include <cstdio>
@@ -74,6 +74,16 @@ int main(int argc, char** argv) {
         all.push_back(everyType());
         all.push_back(jet::Table{"empty", {{"x", ColumnType::Double}, {"y", ColumnType::Memo}}, {}});
         write("several-tables.dbx", all);
+        // As edits leave them: moved rows (one of every type), deleted rows alone and a page of them.
+        std::vector<jet::Table> edited = systemTables(40);
+        edited[0].moved = {0, 7, 39};
+        edited[0].deleted = {{3, {edited[0].rows[1]}, false, 0x8000},
+                             {20, std::vector<std::vector<Cell>>(60, edited[0].rows[3]), true, 0xC000}};
+        jet::Table types = everyType();
+        types.moved = {0, 1};
+        types.deleted = {{1, {types.rows[0]}}};
+        edited.push_back(types);
+        write("edited.dbx", edited);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "jet_seeds: %s\n", e.what());
         return 1;

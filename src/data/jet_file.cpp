@@ -493,7 +493,6 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
 void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>& values,
                      bool (*sink)(void*, std::vector<Value>&), void* context) const {
     size_t budget = size_t(bytes_.size());  // no long value is read twice in a sound file
-    size_t rows = 0;
     for (const uint32_t n : t.dataPages) {
         const uint8_t* p = page(n);
         const uint32_t count = u16(p + 12);
@@ -513,11 +512,9 @@ void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>&
             } else {
                 decode(t, p + start, end - start, values, buffer, budget);
             }
-            ++rows;
             if (!sink(context, values)) return;
         }
     }
-    if (rows < t.rowCount) damaged("rows that the table definition counts are missing");
 }
 
 std::vector<CatalogEntry> File::catalog() const {
@@ -540,7 +537,7 @@ std::vector<CatalogEntry> File::catalog() const {
     std::vector<CatalogEntry> entries;
     std::string buffer;
     scan(only, buffer, [&](std::vector<Value>& v) {
-        if (v[2].kind == Value::Int && (v[2].number & 0x7F) == 1 && v[0].kind == Value::Int && v[1].kind == Value::Text) {
+        if (v[2].kind == Value::Int && v[2].number == 1 && v[0].kind == Value::Int && v[1].kind == Value::Text) {
             CatalogEntry e;
             e.name = fromWtf8(buffer.data() + v[1].offset, v[1].length);
             e.page = uint32_t(v[0].number) & 0xFFFFFF;
@@ -550,6 +547,9 @@ std::vector<CatalogEntry> File::catalog() const {
         buffer.clear();
         return true;
     });
+    // Access's catalog lists itself (MSysObjects, at page 2): one that does not has lost rows.
+    if (std::none_of(entries.begin(), entries.end(), [](const CatalogEntry& e) { return e.page == 2; }))
+        damaged("the catalog does not list itself");
     return entries;
 }
 

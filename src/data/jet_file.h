@@ -76,8 +76,9 @@ public:
     TableDef table(const QString& name, uint32_t page) const;
 
     // Calls row(values) for each row of t in the file's order; values[c] belongs to t.columns[c],
-    // its text and bytes appended to buffer. Stops early when row returns false. Fewer rows
-    // than the definition counts is damage.
+    // its text and bytes appended to buffer. Stops early when row returns false. The count in
+    // the definition is not checked: Jackcess and mdbtools read without it, and a file Access is
+    // writing or was writing when it stopped need not match it.
     template <typename RowSink>
     void scan(const TableDef& t, std::string& buffer, RowSink&& row) const;
 

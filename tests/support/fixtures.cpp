@@ -45,7 +45,10 @@ std::vector<PageRow> smallPages() {
 }
 
 void writeJetFile(const QString& path, const JetData& data) {
-    jet::writeFile(QFile::encodeName(path).toStdString(), kxdata::jetTables(data.kangxi, data.kxbs, data.py));
+    std::vector<jet::Table> tables = kxdata::jetTables(data.kangxi, data.kxbs, data.py);
+    tables[0].moved = data.kangxiMoved;
+    tables[0].deleted = data.kangxiDeleted;
+    jet::writeFile(QFile::encodeName(path).toStdString(), tables);
 }
 
 void writePageFile(const QString& path, const std::vector<PageRow>& rows, const QString& key) {

@@ -22,6 +22,9 @@ struct JetData {
     std::vector<CharRow> kangxi;
     std::vector<RadicalRow> kxbs;
     std::vector<SyllableRow> py;
+    // As edits leave kangxi: rows (indexes into kangxi) an update moved, and deleted rows.
+    std::vector<size_t> kangxiMoved;
+    std::vector<jet::DeletedRows> kangxiDeleted;
 };
 
 // A few characters that cover the usual cases: 一 丁 (BMP, two radicals), 𠀀 (Extension B),

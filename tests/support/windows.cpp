@@ -5,6 +5,7 @@
 #include "startup.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTest>
 
 namespace support {
@@ -27,7 +28,8 @@ RecordingOpener::~RecordingOpener() { platform::setUrlOpener(previous_); }
 void RecordingOpener::open(const QString& address) { addresses << address; }
 
 StartedApp::StartedApp(const Files& setup) {
-    if (setup.jet) fixtures::writeJetFile(jetPath(), *setup.jet);
+    if (!setup.jetFile.isEmpty()) QFile::copy(setup.jetFile, jetPath());
+    else if (setup.jet) fixtures::writeJetFile(jetPath(), *setup.jet);
     if (setup.pages) fixtures::writePageFile(pagePath(), *setup.pages, setup.pageKey);
     cd_ = std::make_unique<fixtures::ScopedCurrentDir>(current_.path());
     platform::Application::setProgramFolder(program_.folder());

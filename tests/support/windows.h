@@ -56,6 +56,7 @@ private:
 // current folder (none: the file is absent), and optionally an introduction file there.
 struct Files {
     std::optional<fixtures::JetData> jet = fixtures::smallJet();
+    QString jetFile = {};  // when set, this file is copied as the Jet file instead
     std::optional<std::vector<fixtures::PageRow>> pages = fixtures::smallPages();
     QString pageKey = QStringLiteral("Kirv2630418Tq");
     bool show = true;   // show the main window as the message loop would

@@ -113,13 +113,14 @@ public:
 
     void continueOn(uint32_t page) { startPage(page); }
 
-    uint32_t place(const uint8_t* data, size_t len) {
+    // flags: the offset's top bits (0x8000 deleted, 0x4000 a pointer to the row's data).
+    uint32_t place(const uint8_t* data, size_t len, uint16_t flags = 0) {
         if (len == 0 || len > kMaxRow) throw std::logic_error("jet: row size out of range");
         if (!cur_ || rows_ >= kMaxRowsPerPage || len + 2 > freeBytes()) startPage(file_.addPage());
         uint8_t* p = file_.page(cur_);
         top_ -= len;
         std::memcpy(p + top_, data, len);
-        put16(p + kDataHeader + 2 * rows_, uint32_t(top_));
+        put16(p + kDataHeader + 2 * rows_, uint32_t(top_) | flags);
         ++rows_;
         put16(p + 12, rows_);
         put16(p + 2, uint32_t(freeBytes()));
@@ -136,6 +137,15 @@ public:
         rows_ = keepRows;
         top_ = keepTop;
         return ref;
+    }
+
+    // The next row starts a new page.
+    void endPage() { cur_ = 0; }
+
+    // Where row ref lies, to write into it after placing.
+    uint8_t* at(uint32_t ref) {
+        uint8_t* p = file_.page(ref >> 8);
+        return p + (p[kDataHeader + 2 * (ref & 0xFF)] | (p[kDataHeader + 2 * (ref & 0xFF) + 1] & 0x1F) << 8);
     }
 
     const std::vector<uint32_t>& pages() const { return pages_; }
@@ -499,8 +509,18 @@ void checkTables(const std::vector<Table>& tables) {
                 if (sameName(tab.columns[d].name, tab.columns[c].name))
                     throw std::runtime_error("table " + tab.name + " has two columns named " + tab.columns[c].name);
         }
-        for (size_t r = 0; r < tab.rows.size(); ++r) {
-            const auto& row = tab.rows[r];
+        for (size_t i = 0; i < tab.moved.size(); ++i)
+            if (tab.moved[i] >= tab.rows.size() || std::count(tab.moved.begin(), tab.moved.begin() + i, tab.moved[i]))
+                throw std::runtime_error("table " + tab.name + ": a moved row must be one of its rows, once");
+        std::vector<const std::vector<Cell>*> rows;
+        for (const auto& row : tab.rows) rows.push_back(&row);
+        for (const DeletedRows& d : tab.deleted) {
+            if (d.before > tab.rows.size() || !(d.flags & 0x8000) || (d.flags & 0x3FFF))
+                throw std::runtime_error("table " + tab.name + ": deleted rows lie among its rows, flagged 0x8000");
+            for (const auto& row : d.rows) rows.push_back(&row);
+        }
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const auto& row = *rows[r];
             if (row.size() != tab.columns.size())
                 throw std::runtime_error("table " + tab.name + ": row " + std::to_string(r + 1) + " has " +
                                          std::to_string(row.size()) + " values for " +
@@ -568,8 +588,14 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
     f.addPage();                // usage maps
     const uint32_t catalogDef = f.addPage();
 
-    const Layout catalog = makeLayout({{"Id", reader::Long}, {"Name", reader::Text}, {"Type", reader::Integer},
-                                       {"Flags", reader::Long}, {"LvProp", reader::Ole}});
+    // The columns of an Access-made MSysObjects, in their order.
+    const Layout catalog = makeLayout({{"Id", reader::Long}, {"ParentId", reader::Long}, {"Name", reader::Text},
+                                       {"Type", reader::Integer}, {"DateCreate", reader::DateTime},
+                                       {"DateUpdate", reader::DateTime}, {"Owner", reader::Binary},
+                                       {"Flags", reader::Long}, {"Database", reader::Memo}, {"Connect", reader::Memo},
+                                       {"ForeignName", reader::Text}, {"RmtInfoShort", reader::Binary},
+                                       {"RmtInfoLong", reader::Ole}, {"Lv", reader::Ole}, {"LvProp", reader::Ole},
+                                       {"LvModule", reader::Ole}, {"LvExtra", reader::Ole}});
     std::vector<Layout> layouts;
     std::vector<std::vector<uint32_t>> defPages;
     for (const Table& t : tables) {
@@ -583,14 +609,27 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
     }
 
     LongValues longValues(f);
-    // The catalog: MSysObjects itself (a system table), then the user tables in the given order.
+    // The catalog as Access starts it: the containers Tables, Databases and Relationships (type 3,
+    // children of the root 0x0F000000), the database object MSysDb, MSysObjects itself among the
+    // Tables; then the user tables in the given order. Readers find tables as the Tables' children.
+    constexpr int32_t root = 0x0F000000, tablesId = root + 1, databasesId = root + 2;
     std::vector<std::vector<Cell>> catalogRows;
-    catalogRows.push_back({Cell::of(int32_t(catalogDef)), Cell::of(u"MSysObjects"), Cell::of(1),
-                           Cell::of(int32_t(0x80000002u)), Cell::null()});
+    auto object = [&](int32_t id, int32_t parent, const std::u16string& name, int type, uint32_t flags) {
+        std::vector<Cell> row(catalog.cols.size(), Cell::null());
+        row[0] = Cell::of(id);
+        row[1] = Cell::of(parent);
+        row[2] = Cell::of(name);
+        row[3] = Cell::of(type);
+        row[7] = Cell::of(int32_t(flags));
+        catalogRows.push_back(std::move(row));
+    };
+    object(tablesId, root, u"Tables", 3, 0x80000000u);
+    object(databasesId, root, u"Databases", 3, 0x80000000u);
+    object(root + 3, root, u"Relationships", 3, 0x80000000u);
+    object(0x10000000, databasesId, u"MSysDb", 2, 0x80000000u);
+    object(int32_t(catalogDef), tablesId, u"MSysObjects", 1, 0x80000000u);
     for (size_t t = 0; t < tables.size(); ++t)
-        catalogRows.push_back({Cell::of(int32_t(defPages[t][0])),
-                               Cell::of(std::u16string(tables[t].name.begin(), tables[t].name.end())),
-                               Cell::of(1), Cell::of(0), Cell::null()});
+        object(int32_t(defPages[t][0]), tablesId, std::u16string(tables[t].name.begin(), tables[t].name.end()), 1, 0);
     RowPages catalogPages(f, catalogDef);
     {
         RowBuilder rb(catalog);
@@ -602,11 +641,41 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
 
     std::vector<std::vector<uint32_t>> dataPages;
     for (size_t t = 0; t < tables.size(); ++t) {
+        const Table& tab = tables[t];
         RowPages pages(f, defPages[t][0]);
         RowBuilder rb(layouts[t]);
-        for (const auto& row : tables[t].rows) {
-            const auto& bytes = rb.build(row, longValues);
+        std::vector<const DeletedRows*> deleted;
+        for (const DeletedRows& d : tab.deleted) deleted.push_back(&d);
+        std::stable_sort(deleted.begin(), deleted.end(),
+                         [](const DeletedRows* a, const DeletedRows* b) { return a->before < b->before; });
+        auto next = deleted.begin();
+        auto placeDeleted = [&](size_t before) {
+            for (; next != deleted.end() && (*next)->before == before; ++next) {
+                if ((*next)->ownPage) pages.endPage();
+                for (const auto& row : (*next)->rows) {
+                    const auto& bytes = rb.build(row, longValues);
+                    pages.place(bytes.data(), bytes.size(), (*next)->flags);
+                }
+                if ((*next)->ownPage) pages.endPage();
+            }
+        };
+        std::vector<std::pair<uint32_t, size_t>> pointers;  // a moved row's place, its index
+        for (size_t r = 0; r < tab.rows.size(); ++r) {
+            placeDeleted(r);
+            if (std::find(tab.moved.begin(), tab.moved.end(), r) != tab.moved.end()) {
+                const uint8_t none[4] = {};
+                pointers.emplace_back(pages.place(none, sizeof none, 0x4000), r);
+                continue;
+            }
+            const auto& bytes = rb.build(tab.rows[r], longValues);
             pages.place(bytes.data(), bytes.size());
+        }
+        placeDeleted(tab.rows.size());
+        if (!pointers.empty()) pages.endPage();
+        for (const auto& [place, r] : pointers) {
+            const auto& bytes = rb.build(tab.rows[r], longValues);
+            const uint32_t data = pages.place(bytes.data(), bytes.size(), 0x8000);
+            put32(pages.at(place), data);  // row number in the low byte, the page above it
         }
         dataPages.push_back(pages.pages());
     }

@@ -1,6 +1,7 @@
 #pragma once
 // A small Jet 4.0 (Access 2000) file writer: every column type of Jet 4.0, long values in the
-// row, on one long-value page or spread over several; no indexes.
+// row, on one long-value page or spread over several; deleted and moved rows as an Access user's
+// edits leave them; a catalog as Access starts one; no indexes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,10 +38,22 @@ struct Cell {
     }
 };
 
+// Rows deleted where they lay: the offset flag 0x8000 as Access sets it (0xC000 as Jackcess does).
+struct DeletedRows {
+    size_t before = 0;  // written just before rows[before]; rows.size(): after the last row
+    std::vector<std::vector<Cell>> rows;
+    bool ownPage = false;  // on a data page of their own that holds nothing else
+    uint16_t flags = 0x8000;
+};
+
 struct Table {
     std::string name;  // ASCII
     std::vector<Column> columns;
     std::vector<std::vector<Cell>> rows;
+    // Rows (indexes into rows) that an update made grow: each keeps its place as a pointer (flag
+    // 0x4000) to its data, which lie on a data page after all the others, flagged deleted.
+    std::vector<size_t> moved = {};
+    std::vector<DeletedRows> deleted = {};
 };
 
 // Writes the tables to path (replacing the file). Throws std::runtime_error on failure.

@@ -66,7 +66,7 @@ QByteArray dumpTable(const QString& file, const QString& table) {
     try {
         auto connection = connectionFor(file);
         connection->connect();
-        result = connection->execute(QStringLiteral("select * from ") + table, {});
+        result = connection->execute(QStringLiteral("select * from [%1]").arg(table), {});
     } catch (const data::DbError& e) {
         fail(file, e.message());
     }
