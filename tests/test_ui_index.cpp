@@ -8,12 +8,15 @@
 #include "platform/fonts.h"
 #include "platform/guard.h"
 #include "platform/style.h"
+#include "platform/window_frame.h"
 #include "py.h"
 #include "support/windows.h"
 
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -372,14 +375,15 @@ TEST_P(IndexWindow, FailingPickLeavesTheWindowShown) {
     EXPECT_EQ(s.app().activeForm(), w);
 }
 
-// Centred over the main window the first time; afterwards where it was left.
+// Centred over the main window the first time (kept on the screen); afterwards where it was left.
 TEST_P(IndexWindow, CentredOverTheMainWindowAtTheFirstShowingOnly) {
     StartedApp s;
     TForm2* w = s.main();
     QWidget* window = GetParam() ? static_cast<QWidget*>(fbs) : fpy;
     GetParam() ? w->Button3Click() : w->Button4Click();
-    const QPoint offset = window->frameGeometry().center() - w->frameGeometry().center();
-    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    const QRect outer = window->frameGeometry();
+    EXPECT_EQ(outer.topLeft(), platform::centredFrameTopLeft(w->frameGeometry(), outer.size(),
+                                                             QGuiApplication::primaryScreen()->availableVirtualGeometry()));
     window->move(window->pos() + QPoint(37, 23));
     const QPoint moved = window->pos();
     window->close();

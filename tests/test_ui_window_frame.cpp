@@ -53,30 +53,37 @@ struct CentringCase {
     const char* name;
     QRect area;
     QSize frame;
-    bool keepInside;
+    QRect bounds;   // invalid: none
     QPoint topLeft;
 };
 void PrintTo(const CentringCase& c, std::ostream* os) { *os << c.name; }
 class Centring : public testing::TestWithParam<CentringCase> {};
 
-TEST_P(Centring, PutsTheOuterFrameInTheMiddle) {
+TEST_P(Centring, PutsTheOuterFrameInTheMiddleAndKeepsItInsideTheBounds) {
     const CentringCase& c = GetParam();
-    EXPECT_EQ(platform::centredFrameTopLeft(c.area, c.frame, c.keepInside), c.topLeft);
+    EXPECT_EQ(platform::centredFrameTopLeft(c.area, c.frame, c.bounds), c.topLeft);
 }
 
+const QRect desktop{0, 0, 1280, 800};
 INSTANTIATE_TEST_SUITE_P(
     Frames, Centring,
     testing::Values(
         // The main window (763 x 514) in a frame of 1, 1, 20, 5 pixels on a 1280 x 800 desktop.
-        CentringCase{"MainWindowOnTheDesktop", {0, 0, 1280, 800}, {765, 539}, true, {258, 131}},
+        CentringCase{"MainWindowOnTheDesktop", desktop, {765, 539}, desktop, {258, 131}},
         // Halves truncated: (1281 / 2) - (766 / 2), (801 / 2) - (538 / 2).
-        CentringCase{"OddSizesTruncateEachHalf", {0, 0, 1281, 801}, {766, 538}, true, {257, 131}},
-        CentringCase{"DesktopLeftOfThePrimaryScreen", {-1280, 0, 2560, 800}, {765, 539}, true, {-382, 131}},
-        CentringCase{"LargerThanTheDesktopStaysOnIt", {0, 0, 640, 480}, {765, 539}, true, {0, 0}},
+        CentringCase{"OddSizesTruncateEachHalf", {0, 0, 1281, 801}, {766, 538}, {0, 0, 1281, 801}, {257, 131}},
+        CentringCase{"DesktopLeftOfThePrimaryScreen", {-1280, 0, 2560, 800}, {765, 539}, {-1280, 0, 2560, 800}, {-382, 131}},
+        CentringCase{"LargerThanTheDesktopGoesOntoItsTopLeft", {0, 0, 640, 480}, {765, 539}, {0, 0, 640, 480}, {0, 0}},
         // The radical window (701 x 461 in the same frame) over the main window's outer frame.
-        CentringCase{"IndexWindowOverTheMainFrame", {258, 131, 765, 539}, {703, 486}, false, {289, 157}},
-        CentringCase{"LargerIndexWindowMayStickOut", {258, 131, 765, 539}, {877, 627}, false, {202, 87}},
-        CentringCase{"NearTheDesktopEdgeItMayLeaveIt", {0, 0, 765, 539}, {877, 627}, false, {-56, -44}}),
+        CentringCase{"IndexWindowOverTheMainFrame", {258, 131, 765, 539}, {703, 486}, desktop, {289, 157}},
+        CentringCase{"LargerIndexWindowMayStickOutOfTheMainFrame", {258, 131, 765, 539}, {877, 627}, desktop, {202, 87}},
+        CentringCase{"WithoutBoundsItMayLeaveTheDesktop", {0, 0, 765, 539}, {877, 627}, QRect(), {-56, -44}},
+        // The main frame moved to (58, 31): the pinyin window's frame would start at y = -13.
+        CentringCase{"KeptBelowTheTopOfTheDesktop", {58, 31, 765, 539}, {877, 627}, desktop, {2, 0}},
+        CentringCase{"KeptBelowAPanelAtTheTop", {58, 31, 765, 539}, {877, 627}, {0, 30, 1280, 770}, {2, 30}},
+        CentringCase{"KeptLeftOfTheRightEdgeAndAboveAPanelAtTheBottom", {600, 400, 765, 539}, {877, 627},
+                     {0, 0, 1280, 770}, {403, 143}},
+        CentringCase{"KeptRightOfAPanelAtTheLeft", {-100, 100, 765, 539}, {703, 486}, {40, 0, 1240, 800}, {40, 126}}),
     [](const testing::TestParamInfo<CentringCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -15,6 +15,9 @@ QString folderOverride;
 Application::Application() {
     current = this;
     connect(qApp, &QGuiApplication::focusWindowChanged, this, &Application::onFocusWindowChanged);
+    handOverTimer_.setSingleShot(true);
+    handOverTimer_.setInterval(1500);
+    connect(&handOverTimer_, &QTimer::timeout, this, &Application::endHandOver);
     qApp->installEventFilter(this);
 }
 
@@ -56,9 +59,8 @@ void Application::showMainForm() {
     Form* main = mainForm();
     if (!main) return;
     main->show();
-    bringToFront(main);
     // Without a window manager nothing may report the activation: record it ourselves.
-    recordActive(main);
+    activate(main);
 }
 
 int Application::run() {
@@ -77,6 +79,7 @@ void Application::destroyForms() {
         forget_.pop_back();
         recent_.erase(std::remove(recent_.begin(), recent_.end(), f), recent_.end());
         if (active_ == f) active_ = nullptr;
+        if (handOver_ == f) handOver_ = nullptr;
         delete f;
         if (forget) forget();
     }
@@ -90,8 +93,28 @@ Form* Application::formOf(QWindow* w) const {
 }
 
 void Application::onFocusWindowChanged(QWindow* w) {
+    Form* f = formOf(w);
+    // While we hand the activation on, a window manager may pass the focus through another of our
+    // windows, or to none, before or after the one we chose (openbox falls back to the main
+    // window, never to a window kept off the taskbar; fluxbox now and then reverts the focus after
+    // ours): that is not an activation, and the chosen window asks again.
+    if (handOver_ && f != handOver_ && (f || !w)) {
+        if (handOverRetries_ > 0) {
+            --handOverRetries_;
+            bringToFront(handOver_);
+        }
+        return;
+    }
     // Message boxes, tooltips and other applications (null) leave the record alone.
-    if (Form* f = formOf(w)) recordActive(f);
+    if (f) recordActive(f);
+}
+
+void Application::endHandOver() {
+    if (!handOver_) return;
+    handOver_ = nullptr;
+    // The window manager kept the focus elsewhere: the record follows it.
+    Form* f = formOf(QGuiApplication::focusWindow());
+    if (f && f->isVisible()) recordActive(f);
 }
 
 bool Application::eventFilter(QObject* watched, QEvent* e) {
@@ -100,12 +123,16 @@ bool Application::eventFilter(QObject* watched, QEvent* e) {
         QWidget* top = static_cast<QWidget*>(watched)->window();
         const auto it = std::find(forms_.begin(), forms_.end(), top);
         if (it != forms_.end() && *it != active_) {
-            Form* f = *it;
-            bringToFront(f);
-            recordActive(f);
+            activate(*it);
         }
     }
     return QObject::eventFilter(watched, e);
+}
+
+void Application::activate(Form* f) {
+    handOver_ = nullptr;   // the latest activation is the one that counts
+    bringToFront(f);
+    recordActive(f);
 }
 
 void Application::recordActive(Form* f) {
@@ -136,8 +163,10 @@ void Application::formHidden(Form* f) {
     if (active_ != f) return;
     for (Form* next : recent_) {
         if (next == f || !next->isVisible() || !next->isEnabled()) continue;
-        bringToFront(next);
-        recordActive(next);
+        activate(next);
+        handOver_ = next;
+        handOverRetries_ = 2;
+        handOverTimer_.start();
         return;
     }
 }

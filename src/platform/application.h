@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     Form* activeForm() const { return active_; }
     // Sets the record; the window emits activated when the record changes to it.
     void recordActive(Form* f);
+    // Brings the window to the front, activates it and records it.
+    void activate(Form* f);
     // An active window hid itself: activate the next visible window of ours, most recently active first.
     void formHidden(Form* f);
     // The main window was minimized or came back: the shown index windows follow it.
@@ -69,12 +72,18 @@ private:
     void runCreate(Form* f);
     void onFocusWindowChanged(QWindow* w);
     Form* formOf(QWindow* w) const;
+    void endHandOver();
 
     QString title_;
     std::vector<Form*> forms_;      // creation order
     std::vector<std::function<void()>> forget_;   // resets each global reference
     std::vector<Form*> recent_;     // most recently active first
     Form* active_ = nullptr;
+    // The window that formHidden handed the activation to, until the focus arrives there (or the
+    // timer gives up waiting).
+    Form* handOver_ = nullptr;
+    int handOverRetries_ = 0;
+    QTimer handOverTimer_;
     std::vector<QPointer<Form>> minimizedWithMain_;
 };
 

@@ -99,32 +99,31 @@ void Form::keepNormalSize() {
 
 void Form::showAndActivate() {
     if (!isVisible()) show();
-    bringToFront(this);
-    if (Application* app = Application::instance()) app->recordActive(this);
+    if (Application* app = Application::instance()) app->activate(this);
+    else bringToFront(this);
 }
 
-// The outer frame is centred. Before the window manager has framed the window its frame is a
-// guess, so the window is placed again when the frame is known.
+// The outer frame is centred, then kept inside the work area (where panels leave room for
+// windows), so that its title bar stays in reach. Before the window manager has framed the window
+// its frame is a guess, so the window is placed again when the frame is known.
 void Form::placeAtFirstShowing() {
     Application* app = Application::instance();
     Form* main = app && app->mainForm() != this ? app->mainForm() : nullptr;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
     QRect area;
-    if (position_ == Position::DesktopCenter) {
-        if (QScreen* s = QGuiApplication::primaryScreen()) area = s->virtualGeometry();
-    } else if (position_ == Position::MainFormCenter) {
-        if (main) area = outerFrame(main);
-        else if (QScreen* s = QGuiApplication::primaryScreen()) area = s->virtualGeometry();
-    }
+    if (position_ == Position::DesktopCenter) area = screen->virtualGeometry();
+    else if (position_ == Position::MainFormCenter) area = main ? outerFrame(main) : screen->virtualGeometry();
     if (!area.isValid()) return;
-    const bool keepInside = position_ == Position::DesktopCenter;
+    const QRect bounds = screen->availableVirtualGeometry();
     if (!x11::active()) {
-        move(centredFrameTopLeft(area, frameGeometry().size(), keepInside));
+        move(centredFrameTopLeft(area, frameGeometry().size(), bounds));
         return;
     }
     // Before the window manager has framed this window, the main window's frame is the best guess.
     const QMargins frame =
         x11::frameExtents(this).value_or(main ? x11::frameExtents(main).value_or(QMargins()) : QMargins());
-    const QPoint topLeft = centredFrameTopLeft(area, size().grownBy(frame), keepInside);
+    const QPoint topLeft = centredFrameTopLeft(area, size().grownBy(frame), bounds);
     placedClient_ = topLeft + QPoint(frame.left(), frame.top());
     setGeometry(QRect(*placedClient_, size()));
 }
@@ -143,6 +142,7 @@ void Form::showEvent(QShowEvent* e) {
 // Set on the native window before it maps, since window managers read them then.
 void Form::prepareNativeWindow() {
     if (!x11::active()) return;
+    if (x11::maximizeNeedsResize()) resizeForMaximize_ = true;
     x11::setMotifHints(this, fixedSizeWindowHints(resizeForMaximize_));
     Application* app = Application::instance();
     if (app && app->mainForm() != this) x11::skipTaskbar(this);
@@ -162,6 +162,7 @@ void Form::allowedActionsChanged() {
     const auto actions = x11::allowedActions(this);
     if (actions && maximizeNeedsResize(*actions)) {
         resizeForMaximize_ = true;
+        x11::noteMaximizeNeedsResize();
         x11::setMotifHints(this, fixedSizeWindowHints(true));
     }
 }

@@ -29,12 +29,12 @@ MotifWmHints fixedSizeWindowHints(bool withResize) {
             DecorBorder | DecorTitle | DecorMenu | DecorMinimize | DecorMaximize, 0, 0};
 }
 
-QPoint centredFrameTopLeft(const QRect& area, QSize frame, bool keepInside) {
+QPoint centredFrameTopLeft(const QRect& area, QSize frame, const QRect& bounds) {
     int left = area.left() + area.width() / 2 - frame.width() / 2;
     int top = area.top() + area.height() / 2 - frame.height() / 2;
-    if (keepInside) {
-        left = std::max(left, area.left());
-        top = std::max(top, area.top());
+    if (bounds.isValid()) {
+        left = std::max(std::min(left, bounds.left() + bounds.width() - frame.width()), bounds.left());
+        top = std::max(std::min(top, bounds.top() + bounds.height() - frame.height()), bounds.top());
     }
     return {left, top};
 }

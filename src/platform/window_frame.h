@@ -27,7 +27,8 @@ struct AllowedActions {
 inline bool maximizeNeedsResize(const AllowedActions& a) { return !a.resize && !a.maximize; }
 
 // The top-left corner of an outer frame of the given size centred on an area, each half truncated
-// toward zero; with keepInside a corner left of or above the area moves onto the area's edge.
-QPoint centredFrameTopLeft(const QRect& area, QSize frame, bool keepInside);
+// toward zero; then, when bounds is valid, moved the least that keeps the whole frame inside bounds
+// (a frame larger than bounds goes onto its left and top edges).
+QPoint centredFrameTopLeft(const QRect& area, QSize frame, const QRect& bounds = QRect());
 
 } // namespace platform

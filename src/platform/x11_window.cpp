@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #define TELVARIN_X11 1
 #endif
 
@@ -42,16 +43,20 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 struct Atoms {
     xcb_atom_t motifHints, wmState, skipTaskbar, frameExtents, allowedActions, actionResize, actionMaximizeHorz,
-        actionMaximizeVert;
+        actionMaximizeVert, supportingWmCheck, wmName, utf8String;
 };
 
 const Atoms& atoms(xcb_connection_t* c) {
     static const Atoms a{atom(c, "_MOTIF_WM_HINTS"),           atom(c, "_NET_WM_STATE"),
                          atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), atom(c, "_NET_FRAME_EXTENTS"),
                          atom(c, "_NET_WM_ALLOWED_ACTIONS"),    atom(c, "_NET_WM_ACTION_RESIZE"),
-                         atom(c, "_NET_WM_ACTION_MAXIMIZE_HORZ"), atom(c, "_NET_WM_ACTION_MAXIMIZE_VERT")};
+                         atom(c, "_NET_WM_ACTION_MAXIMIZE_HORZ"), atom(c, "_NET_WM_ACTION_MAXIMIZE_VERT"),
+                         atom(c, "_NET_SUPPORTING_WM_CHECK"),   atom(c, "_NET_WM_NAME"),
+                         atom(c, "UTF8_STRING")};
     return a;
 }
+
+xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
 
 // The window's property as 32-bit words, or nothing when it is absent.
 std::optional<std::vector<std::uint32_t>> words(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
@@ -111,9 +116,28 @@ void skipTaskbar(QWidget* w) {
     if (!c || !win) return;
     const Atoms& a = atoms(c);
     const auto states = words(c, win, a.wmState, XCB_ATOM_ATOM);
-    if (states && std::find(states->begin(), states->end(), a.skipTaskbar) != states->end()) return;
-    xcb_change_property(c, XCB_PROP_MODE_APPEND, win, a.wmState, XCB_ATOM_ATOM, 32, 1, &a.skipTaskbar);
+    if (!states || std::find(states->begin(), states->end(), a.skipTaskbar) == states->end())
+        xcb_change_property(c, XCB_PROP_MODE_APPEND, win, a.wmState, XCB_ATOM_ATOM, 32, 1, &a.skipTaskbar);
     xcb_flush(c);
+    // A window manager may drop the state of a withdrawn window only after we set it again for
+    // the next mapping (fluxbox now and then does): once mapped, the window asks for it as well.
+    QTimer::singleShot(0, w, [w = QPointer<QWidget>(w)] {
+        xcb_connection_t* c = connection();
+        const xcb_window_t win = windowOf(w);
+        if (!c || !win || !w->isVisible()) return;
+        const Atoms& a = atoms(c);
+        xcb_client_message_event_t m{};
+        m.response_type = XCB_CLIENT_MESSAGE;
+        m.format = 32;
+        m.window = win;
+        m.type = a.wmState;
+        m.data.data32[0] = 1;   // _NET_WM_STATE_ADD
+        m.data.data32[1] = a.skipTaskbar;
+        m.data.data32[3] = 1;   // from an application
+        xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
+    });
 }
 
 std::optional<QMargins> frameExtents(const QWidget* w) {
@@ -137,6 +161,48 @@ std::optional<AllowedActions> allowedActions(const QWidget* w) {
     return AllowedActions{has(a.actionResize), has(a.actionMaximizeHorz) || has(a.actionMaximizeVert)};
 }
 
+namespace {
+// The window manager's check window (none without one), and what we know of that manager.
+struct WmKnowledge {
+    xcb_window_t check = XCB_WINDOW_NONE;
+    bool maximizeNeedsResize = false;
+};
+WmKnowledge known;
+
+xcb_window_t wmCheckWindow(xcb_connection_t* c) {
+    const auto v = words(c, rootOf(c), atoms(c).supportingWmCheck, XCB_ATOM_WINDOW);
+    return v && !v->empty() ? xcb_window_t((*v)[0]) : xcb_window_t(XCB_WINDOW_NONE);
+}
+
+// What we know of the running window manager; starts afresh when another one runs.
+WmKnowledge& current(xcb_connection_t* c) {
+    const xcb_window_t check = wmCheckWindow(c);
+    if (check != known.check) {
+        known = WmKnowledge{check, false};
+        if (check != XCB_WINDOW_NONE) {
+            const Atoms& a = atoms(c);
+            Reply<xcb_get_property_reply_t> r(
+                xcb_get_property_reply(c, xcb_get_property(c, 0, check, a.wmName, a.utf8String, 0, 64), nullptr));
+            if (r && r->format == 8) {
+                const std::string name(static_cast<const char*>(xcb_get_property_value(r.get())),
+                                       size_t(xcb_get_property_value_length(r.get())));
+                known.maximizeNeedsResize = name == "Openbox";
+            }
+        }
+    }
+    return known;
+}
+} // namespace
+
+bool maximizeNeedsResize() {
+    xcb_connection_t* c = connection();
+    return c && current(c).maximizeNeedsResize;
+}
+
+void noteMaximizeNeedsResize() {
+    if (xcb_connection_t* c = connection()) current(c).maximizeNeedsResize = true;
+}
+
 void onWmPropertyChange(std::function<void(QWidget*, WmProperty)> h) {
     static PropertyFilter* filter = nullptr;
     handler = std::move(h);
@@ -153,6 +219,8 @@ void setMotifHints(QWidget*, const MotifWmHints&) {}
 void skipTaskbar(QWidget*) {}
 std::optional<QMargins> frameExtents(const QWidget*) { return std::nullopt; }
 std::optional<AllowedActions> allowedActions(const QWidget*) { return std::nullopt; }
+bool maximizeNeedsResize() { return false; }
+void noteMaximizeNeedsResize() {}
 void onWmPropertyChange(std::function<void(QWidget*, WmProperty)>) {}
 
 #endif

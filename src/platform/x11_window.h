@@ -24,6 +24,12 @@ void skipTaskbar(QWidget* w);
 std::optional<QMargins> frameExtents(const QWidget* w);
 std::optional<AllowedActions> allowedActions(const QWidget* w);
 
+// The running window manager offers maximizing only to windows that it may resize: learned from
+// one of our windows (noteMaximizeNeedsResize) or known by the manager's name (openbox), so that
+// later windows ask for the resize function before they are mapped, not in a second round.
+bool maximizeNeedsResize();
+void noteMaximizeNeedsResize();
+
 enum class WmProperty { FrameExtents, AllowedActions };
 // Called, from the event loop, when the window manager changes one of these on a top-level widget.
 void onWmPropertyChange(std::function<void(QWidget*, WmProperty)> handler);

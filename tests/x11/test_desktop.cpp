@@ -1,12 +1,15 @@
 // The windows on an X server (the xcb platform on Xvfb), alone and under window managers: what
-// they ask of the window manager, where their outer frames go, and restoring from maximized.
+// they ask of the window manager, where their outer frames go, restoring from maximized, and
+// where the activation goes when an index window hides itself.
 #include "bs.h"
 #include "kangxi.h"
+#include "lookup/intro.h"
 #include "platform/window_frame.h"
 #include "platform/x11_window.h"
 #include "py.h"
 #include "support/windows.h"
 
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -66,14 +69,37 @@ QRect clientOnScreen(QWidget* w) {
     return r ? QRect(r->dst_x, r->dst_y, w->width(), w->height()) : QRect();
 }
 
+// Where windows may go: the current desktop's _NET_WORKAREA, else the whole screen.
+QRect workArea() {
+    const auto area = words(root(), "_NET_WORKAREA", XCB_ATOM_CARDINAL);
+    const auto current = words(root(), "_NET_CURRENT_DESKTOP", XCB_ATOM_CARDINAL);
+    const size_t at = 4 * (current.empty() ? 0 : current[0]);
+    if (area.size() >= at + 4) return QRect(int(area[at]), int(area[at + 1]), int(area[at + 2]), int(area[at + 3]));
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection())).data;
+    return QRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+}
+
 QMargins frameOf(QWidget* w) { return platform::x11::frameExtents(w).value_or(QMargins()); }
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000) { return QTest::qWaitFor(done, ms); }
 
+// Hidden as far as the X server goes: shown again before then, it would not be mapped anew.
+void waitUntilUnmapped(QWidget* w) {
+    xcb_connection_t* c = connection();
+    ASSERT_TRUE(waitFor([&] {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> r(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(w->winId())), nullptr),
+            &std::free);
+        return r && r->map_state == XCB_MAP_STATE_UNMAPPED;
+    }));
+}
+
 // Settled: the window manager has framed the window and placement has had its say.
 void waitUntilPlaced(QWidget* w, bool managed) {
     if (managed) {
-        ASSERT_TRUE(waitFor([&] { return platform::x11::frameExtents(w).has_value(); }));
+        ASSERT_TRUE(waitFor([&] {
+            return platform::x11::frameExtents(w).has_value() && platform::x11::allowedActions(w).has_value();
+        }));
     }
     QRect last;
     int still = 0;
@@ -124,7 +150,7 @@ TEST_P(Desktop, TheMainWindowIsCentredByItsOuterFrameAndMaximizableWithoutASizin
     waitUntilPlaced(w, managed());
     const QMargins frame = frameOf(w);
     const QPoint outer = platform::centredFrameTopLeft(QGuiApplication::primaryScreen()->virtualGeometry(),
-                                                       w->size().grownBy(frame), true);
+                                                       w->size().grownBy(frame), workArea());
     EXPECT_EQ(clientOnScreen(w), QRect(outer + QPoint(frame.left(), frame.top()), QSize(763, 514)));
 
     const auto motif = words(w->winId(), "_MOTIF_WM_HINTS", atom("_MOTIF_WM_HINTS"));
@@ -151,26 +177,99 @@ TEST_P(Desktop, IndexWindowsStayOffTheTaskbarAndAreCentredOverTheMainFrameAtThei
         waitUntilPlaced(index, managed());
         const QRect mainOuter = clientOnScreen(w).marginsAdded(frameOf(w));
         const QMargins frame = frameOf(index);
-        const QPoint outer = platform::centredFrameTopLeft(mainOuter, index->size().grownBy(frame), false);
+        const QPoint outer = platform::centredFrameTopLeft(mainOuter, index->size().grownBy(frame), workArea());
         EXPECT_EQ(clientOnScreen(index).topLeft(), outer + QPoint(frame.left(), frame.top()));
         EXPECT_TRUE(hasAtom(words(index->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM), "_NET_WM_STATE_SKIP_TASKBAR"));
         // Not transient: the main window may come in front of it.
         EXPECT_TRUE(words(index->winId(), "WM_TRANSIENT_FOR", XCB_ATOM_WINDOW).empty());
         EXPECT_EQ(s.app().activeForm(), index);
         index->hide();
-        support::settle();
+        waitUntilUnmapped(index);
     }
     // Shown again after the main window moved: still off the taskbar, and where it was.
     w->Button3->click();
     waitUntilPlaced(fbs, managed());
     const QRect was = clientOnScreen(fbs);
     fbs->hide();
+    waitUntilUnmapped(fbs);
     w->move(w->pos() + QPoint(40, 30));
     waitUntilPlaced(w, managed());
     w->Button3->click();
     waitUntilPlaced(fbs, managed());
     EXPECT_EQ(clientOnScreen(fbs), was);
     EXPECT_TRUE(hasAtom(words(fbs->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM), "_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+bool focused(QWidget* w) { return QGuiApplication::focusWindow() == w->windowHandle(); }
+
+QPushButton* button(QWidget* window, const QString& caption) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+        if (b->text() == caption) return b;
+    return nullptr;
+}
+
+// The pinyin window is 88 pixels taller than the main window: centred over a main frame near an
+// edge of the screen, it would reach past it.
+TEST_P(Desktop, AnIndexWindowCentredOverTheMainFrameKeepsItsWholeFrameInsideTheWorkArea) {
+    const QRect area = workArea();
+    for (const QPoint mainFrameAt : {QPoint(58, 31), QPoint(area.right() - 800, area.bottom() - 560)}) {
+        SCOPED_TRACE(testing::Message() << "main frame at " << mainFrameAt.x() << "," << mainFrameAt.y());
+        StartedApp s;
+        TForm2* w = s.main();
+        waitUntilPlaced(w, managed());
+        w->move(mainFrameAt);
+        waitUntilPlaced(w, managed());
+        const QRect mainOuter = clientOnScreen(w).marginsAdded(frameOf(w));
+        w->Button4->click();
+        waitUntilPlaced(fpy, managed());
+        const QRect outer = clientOnScreen(fpy).marginsAdded(frameOf(fpy));
+        EXPECT_TRUE(area.contains(outer)) << "frame " << outer.x() << "," << outer.y() << " " << outer.width()
+                                          << "x" << outer.height();
+        EXPECT_EQ(outer.topLeft(), platform::centredFrameTopLeft(mainOuter, outer.size(), area));
+    }
+}
+
+// With both index windows shown, a pick hands the activation to the window that was in front of the
+// others: the other index window (the main window shows the first listed character's entry), or the
+// main window (which shows the introduction). Under openbox the main window takes the focus first.
+struct HandOver {
+    const char* name;
+    bool pickInPinyin;
+    bool mainInFront;
+};
+
+TEST_P(Desktop, APickHandsTheActivationToTheWindowInFront) {
+    for (const HandOver c : {HandOver{"PinyinToRadical", true, false}, HandOver{"RadicalToPinyin", false, false},
+                             HandOver{"PinyinToMain", true, true}}) {
+        SCOPED_TRACE(c.name);
+        StartedApp s;
+        TForm2* w = s.main();
+        waitUntilPlaced(w, managed());
+        platform::Form* picked = c.pickInPinyin ? static_cast<platform::Form*>(fpy) : fbs;
+        platform::Form* other = c.pickInPinyin ? static_cast<platform::Form*>(fbs) : fpy;
+        (c.pickInPinyin ? w->Button3 : w->Button4)->click();
+        waitUntilPlaced(other, managed());
+        ASSERT_TRUE(waitFor([&] { return focused(other); }));
+        if (c.mainInFront) {
+            QTest::mouseClick(w->Memo1->viewport(), Qt::LeftButton);
+            ASSERT_TRUE(waitFor([&] { return focused(w); }));
+        }
+        (c.pickInPinyin ? w->Button4 : w->Button3)->click();
+        waitUntilPlaced(picked, managed());
+        ASSERT_TRUE(waitFor([&] { return focused(picked); }));
+
+        QTest::mouseClick(button(picked, c.pickInPinyin ? "ren" : "人"), Qt::LeftButton);
+        QWidget* front = c.mainInFront ? static_cast<QWidget*>(w) : other;
+        EXPECT_TRUE(waitFor([&] { return focused(front); }));
+        QTest::qWait(200);   // a window manager's late word on the focus
+        EXPECT_TRUE(focused(front));
+        EXPECT_EQ(s.app().activeForm(), front);
+        EXPECT_FALSE(picked->isVisible());
+        EXPECT_EQ(w->GroupBox1->title(), " 汉字：人 ");
+        const QString memo = w->Memo1->toPlainText();
+        if (c.mainInFront) EXPECT_EQ(memo, support::shown(lookup::builtInIntroduction()));
+        else EXPECT_TRUE(memo.startsWith("【汉字】: 人\n")) << memo.left(40).toStdString();
+    }
 }
 
 // Without a window manager nothing maximizes.
@@ -198,10 +297,11 @@ TEST_P(ManagedDesktop, RestoringFromMaximizedBringsBackThePlaceAndSize) {
     }
 }
 
-const WindowManager none{"None", nullptr, false}, openbox{"Openbox", "openbox", true}, icewm{"IceWM", "icewm", false};
+const WindowManager none{"None", nullptr, false}, openbox{"Openbox", "openbox", true}, icewm{"IceWM", "icewm", false},
+    fluxbox{"Fluxbox", "fluxbox", false};
 std::string named(const testing::TestParamInfo<WindowManager>& i) { return i.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(WindowManagers, Desktop, testing::Values(none, openbox, icewm), named);
-INSTANTIATE_TEST_SUITE_P(WindowManagers, ManagedDesktop, testing::Values(openbox, icewm), named);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, Desktop, testing::Values(none, openbox, icewm, fluxbox), named);
+INSTANTIATE_TEST_SUITE_P(WindowManagers, ManagedDesktop, testing::Values(openbox, icewm, fluxbox), named);
 
 } // namespace
