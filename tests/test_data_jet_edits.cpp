@@ -227,4 +227,28 @@ INSTANTIATE_TEST_SUITE_P(
                    }}),
     [](const ::testing::TestParamInfo<WriterEdit>& info) { return std::string(info.param.name); });
 
+// Columns added after a row was written: the row counts fewer columns, and those beyond its count
+// are null (a Yes/No: No) whatever bits its null mask holds, as Jackcess reads them.
+TEST(ColumnsAddedAfterARow, ReadAsNull) {
+    fixtures::TempDir dir;
+    const QString path = dir.file(u"added.dbx"_qs);
+    jet::writeFile(QFile::encodeName(path).toStdString(),
+                   {jet::Table{"added", {{"a", ColumnType::Long}, {"flag", ColumnType::YesNo}, {"n", ColumnType::Long}},
+                               {{Cell::of(5), Cell::of(1), Cell::of(7)}, {Cell::of(6), Cell::of(1), Cell::of(8)}}}});
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray b = f.readAll();
+    qsizetype def = 0, data = 0;
+    for (qsizetype p = 0; p < b.size() && !def; p += pageSize)
+        if (b[p] == 0x02 && b.mid(p, pageSize).contains(QByteArray("f\0l\0a\0g\0", 8))) def = p;
+    for (qsizetype p = 0; p < b.size() && !data; p += pageSize)
+        if (b[p] == 0x01 && u32(b, p + 4) == uint32_t(def / pageSize)) data = p;
+    ASSERT_TRUE(def && data);
+    put16(b, data + (u16(b, data + 14) & 0x1FFF), 1);  // the first row written when the table had one column
+    f.seek(0);
+    f.write(b);
+    f.close();
+    EXPECT_EQ(kxdata::dumpTable(path, u"added"_qs), QByteArray("a\tflag\tn\n5\t0\t\n6\t1\t8\n"));
+}
+
 } // namespace

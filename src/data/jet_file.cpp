@@ -406,7 +406,8 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
         const Column& c = t.columns[i];
         Value& v = out[i];
         const size_t bit = c.number;
-        const bool present = bit / 8 < mask && (nulls[bit / 8] >> (bit % 8) & 1);
+        // A column the row does not count (added after it was written) is null, whatever its bit.
+        const bool present = bit < rowColumns && (nulls[bit / 8] >> (bit % 8) & 1);
         if (c.type == Bool) {
             v.kind = Value::Int;
             v.number = present ? 1 : 0;
