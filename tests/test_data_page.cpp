@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -329,6 +330,93 @@ TEST_F(PageFiles, OurCodecReadsFilesTheSqlcipherShellWrites) {
         ASSERT_EQ(all.rows[i], (std::vector<QString>{QString::number(rows[i].id), rows[i].a, rows[i].b, rows[i].d})) << i;
     EXPECT_EQ(c1.execute(lookup::sql::pageRow, {u"2"_qs}).rows.at(0).at(3), u"05"_qs);
 }
+
+// The file written while a connection has it open. Each statement reads one version of it, the
+// new one: a file renamed over it is read too, the old one being gone from the folder.
+enum class Writer { SqlcipherShell, CopiedOverSameSalt, CopiedOverOtherSalt, RenamedOver };
+
+class RewrittenPageFile : public PageFiles, public ::testing::WithParamInterface<Writer> {};
+
+TEST_P(RewrittenPageFile, EachStatementReadsOneVersion) {
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    std::vector<fixtures::PageRow> rows = manyPages(), changed = rows;
+    for (auto& r : changed) r.b += u"x"_qs;
+    fixtures::writePageFile(path, rows, key);
+    PageConnection c1;
+    setUp(c1);
+    c1.setRequiredTable(lookup::sql::pageTable, lookup::sql::pageColumns);
+    auto b = [&](int id) { return c1.execute(lookup::sql::pageRow, {QString::number(id)}).rows.at(0).at(2); };
+    const std::vector<int> ids{1, 1500, 3001, 2999, 700};
+    for (int id : {1, 1500, 3001}) ASSERT_EQ(b(id), rows[size_t(id - 1)].b);  // pages in SQLite's cache
+
+    const QString other = dir.file(u"other.dbx"_qs);
+    const QString update = u"PRAGMA key='%1';\nUPDATE kangxi SET b = b || 'x';\n"_qs.arg(key);
+    auto copyOver = [&] {
+        QFile from(other), to(path);
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly));  // truncated, the same inode
+        ASSERT_EQ(to.write(from.readAll()), from.size());
+    };
+    switch (GetParam()) {
+    case Writer::SqlcipherShell:
+        ASSERT_EQ(sqlcipherShell(path, update), QString());
+        break;
+    case Writer::CopiedOverSameSalt:
+        ASSERT_TRUE(QFile::copy(path, other));
+        ASSERT_EQ(sqlcipherShell(other, update), QString());
+        copyOver();
+        break;
+    case Writer::CopiedOverOtherSalt:
+        fixtures::writePageFile(other, changed, key);
+        copyOver();
+        break;
+    case Writer::RenamedOver:
+        fixtures::writePageFile(other, changed, key);
+        ASSERT_EQ(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+        break;
+    }
+    for (int id : ids) EXPECT_EQ(b(id).toStdString(), changed[size_t(id - 1)].b.toStdString()) << id;
+}
+
+std::string writerName(const ::testing::TestParamInfo<Writer>& info) {
+    const char* names[] = {"SqlcipherShell", "CopiedOverSameSalt", "CopiedOverOtherSalt", "RenamedOver"};
+    return names[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, RewrittenPageFile,
+                         ::testing::Values(Writer::SqlcipherShell, Writer::CopiedOverSameSalt, Writer::CopiedOverOtherSalt,
+                                           Writer::RenamedOver),
+                         writerName);
+
+// A writer through SQLite holds its lock: the statement fails and says why, and the next one,
+// after the commit, reads the committed rows.
+TEST_F(PageFiles, AStatementDuringAnotherProgramsWriteFailsClearly) {
+    const QString path = dir.file(u"kangxi.dbx"_qs);
+    fixtures::writePageFile(path, manyPages(), key);
+    PageConnection c1;
+    setUp(c1);
+    auto b = [&](int id) { return c1.execute(lookup::sql::pageRow, {QString::number(id)}).rows.at(0).at(2); };
+    ASSERT_EQ(b(2), u"2"_qs);
+
+    QProcess shell;
+    shell.start(u"sqlcipher"_qs, {u"-batch"_qs, path});
+    ASSERT_TRUE(shell.waitForStarted(10000));
+    shell.write(u"PRAGMA key='%1';\nBEGIN EXCLUSIVE;\nUPDATE kangxi SET b = 'w';\nSELECT 'ready';\n"_qs.arg(key).toUtf8());
+    QByteArray out;
+    while (!out.contains("ready") && shell.waitForReadyRead(10000)) out += shell.readAllStandardOutput();
+    ASSERT_TRUE(out.contains("ready")) << shell.readAllStandardError().toStdString();
+    try {
+        b(2);
+        ADD_FAILURE() << "read during the write";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), u"Database \"kangxi.dbx\" cannot be read: another program is writing to it"_qs);
+    }
+    shell.write("COMMIT;\n.quit\n");
+    shell.closeWriteChannel();
+    ASSERT_TRUE(shell.waitForFinished(10000));
+    EXPECT_EQ(b(2), u"w"_qs);
+    EXPECT_EQ(b(3000), u"w"_qs);
+}
+
 
 TEST(PageOptions, AreFiledUnderTheProviderAndTheKeyIsNeverShown) {
     PageConnection c1;

@@ -2,6 +2,7 @@
 // function): every seed of the fuzzer, every file of its regression folder (among them the
 // crafted files that stopped the program through an old SQLite), and a statement that never ends.
 #include "data/db_error.h"
+#include "data/page_codec.h"
 #include "data/page_connection.h"
 #include "fuzz/page/page_input.h"
 #include "fuzz/page/seeds.h"
@@ -44,6 +45,12 @@ const std::map<std::string, Expected> expected{
     {"rtree", {{}, u"it holds the virtual table \"r\""_qs}},
     {"generated", {{}, u"the column \"d\" of table \"kangxi\" is generated"_qs}},
     {"kangxi-view", {{}, u"it holds the view \"kangxi\""_qs}},
+    {"many-tables", {ownRow, {}}},
+    {"many-tables-generated", {{}, u"the column \"y\" of table \"t3500\" is generated"_qs}},
+    // SQLite reads no view from a row with pages; a virtual table it does.
+    {"virtual-table-with-pages", {{}, u"it holds the virtual table \"f4\""_qs}},
+    {"view-in-a-table-row", {{}, u"malformed database schema (t)"_qs}},
+    {"virtual-table-named-otherwise", {{}, u"malformed database schema (other)"_qs}},
     // The crafted files: a planted statistics row is read past; the others are refused.
     {"stat1-null-index", {ownRow, {}}},
     {"create-table-as-select", {{}, u"malformed database schema (kangxi)"_qs}},
@@ -125,6 +132,51 @@ INSTANTIATE_TEST_SUITE_P(Fuzzer, Regressions, ::testing::ValuesIn(regressionFile
 TEST(RegressionFolder, HoldsEveryCraftedFile) {
     for (const pagefuzz::Seed& s : pagefuzz::crafted)
         EXPECT_TRUE(QFile::exists(regressionDir + u'/' + QString::fromLatin1(s.name) + u".db"_qs)) << s.name;
+}
+
+// A header that names a write-ahead log: the file itself is read, as SQLite reads such a file when
+// nothing else writes it; no log or shared memory is looked for.
+TEST(WriteAheadLogHeader, TheFileItselfIsRead) {
+    QByteArray image = kxdata::pageImage(pagefuzz::seeds.front().sql);
+    image[18] = image[19] = 2;
+    expectOutcome("plain", readImage(image));
+}
+
+// A valid file of a few MB with more tables than a statement listing them all may have
+// instructions for: read, and a generated column in its last table still found.
+TEST(ManyTables, AFileWithThousandsOfTablesIsReadAndStillChecked) {
+    constexpr int tables = 3500;
+    QByteArray sql = "BEGIN; CREATE TABLE kangxi (id INTEGER PRIMARY KEY, a TEXT NOT NULL, b TEXT NOT NULL, d TEXT NOT NULL);"
+                     "INSERT INTO kangxi VALUES (1,'75.01','1','01');";
+    for (int i = 1; i < tables; ++i) sql += "CREATE TABLE t" + QByteArray::number(i) + " (x);";
+    const QByteArray column = "y AS (x + 1)";
+    sql += "CREATE TABLE t" + QByteArray::number(tables) + " (x, " + column + "); COMMIT;";
+    const QByteArray generated = kxdata::pageImage(sql);  // SQLite takes a while to make thousands of tables: once
+    ASSERT_GT(generated.size(), tables * data::page::pageSize);
+    QByteArray plain = generated;
+    ASSERT_EQ(plain.count(column), 1);
+    plain.replace(column, "y" + QByteArray(column.size() - 1, ' '));  // the same schema text, y a plain column
+
+    fixtures::TempDir dir;
+    fixtures::ScopedCurrentDir cd(dir.path());
+    const data::page::Key key = data::page::newKey("k3y");
+    const QByteArray* const images[] = {&plain, &generated};
+    for (const QByteArray* image : images) {
+        fixtures::writeBytes(dir.file(u"kangxi.dbx"_qs), data::page::encryptImage(key, *image));
+        data::PageConnection c1;
+        c1.setDatabase(u"kangxi.dbx"_qs);
+        c1.setSpecificOption(u"EncryptionAlgorithm"_qs, u"leAES256"_qs);
+        c1.setSpecificOption(u"EncryptionKey"_qs, u"k3y"_qs);
+        c1.setRequiredTable(lookup::sql::pageTable, lookup::sql::pageColumns);
+        try {
+            const data::ResultSet r = c1.execute(lookup::sql::pageRow, {u"1"_qs});
+            EXPECT_EQ(image, &plain);
+            EXPECT_EQ(r.rows.at(0).at(1), u"75.01"_qs);
+        } catch (const data::DbError& e) {
+            EXPECT_EQ(image, &generated) << e.message().toStdString();
+            EXPECT_EQ(e.message(), u"Database \"kangxi.dbx\" cannot be read: the column \"y\" of table \"t3500\" is generated"_qs);
+        }
+    }
 }
 
 TEST(StatementTimeLimit, StopsAStatementThatNeverEndsAndTheConnectionGoesOn) {

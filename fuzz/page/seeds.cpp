@@ -12,6 +12,13 @@ const char* const pageTable =
 
 QByteArray with(const char* more) { return QByteArray(pageTable) + more; }
 
+// More schema rows than a statement listing them all could hold instructions for, in a file small
+// enough for the fuzzer (under 200 KB): the tables share one page.
+QByteArray manyTables() {
+    return with("PRAGMA writable_schema=ON; WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<3500) "
+                "INSERT INTO sqlite_schema SELECT 'table', 't'||x, 't'||x, 2, 'CREATE TABLE t'||x||'(x)' FROM c;");
+}
+
 } // namespace
 
 const std::vector<Seed> seeds = {
@@ -50,6 +57,19 @@ const std::vector<Seed> seeds = {
                "INSERT INTO kangxi VALUES (1,'75.01','1','01');"},
     {"kangxi-view", "CREATE TABLE k0 (id, a, b, d); INSERT INTO k0 VALUES (1,'75.01','1','01');"
                     "CREATE VIEW kangxi AS SELECT * FROM k0;"},
+    {"many-tables", manyTables()},
+    {"many-tables-generated", manyTables() + "PRAGMA writable_schema=ON; UPDATE sqlite_schema SET "
+                                             "sql='CREATE TABLE t3500(x, y AS (x || 1))' WHERE name='t3500';"},
+    // Schema rows that say one thing and make another.
+    {"virtual-table-with-pages", with("CREATE VIRTUAL TABLE f4 USING fts4(x); PRAGMA writable_schema=ON;"
+                                      "UPDATE sqlite_schema SET rootpage=2 WHERE name='f4';")},
+    {"view-in-a-table-row", with("CREATE TABLE t(x); PRAGMA writable_schema=ON;"
+                                 "UPDATE sqlite_schema SET sql='CREATE VIEW t AS SELECT 1 AS x' WHERE name='t';")},
+    {"virtual-table-named-otherwise", "CREATE TABLE k0 (id, a, b, d); INSERT INTO k0 VALUES (1,'75.01','1','01');"
+                                      "CREATE VIRTUAL TABLE f4 USING fts4(id, a, b, d); PRAGMA writable_schema=ON;"
+                                      "UPDATE sqlite_schema SET name='other' WHERE name='f4';"
+                                      "UPDATE sqlite_schema SET sql='CREATE VIRTUAL TABLE kangxi USING fts4(id, a, b, d)' "
+                                      "WHERE name='other';"},
 };
 
 const std::vector<Seed> crafted = {

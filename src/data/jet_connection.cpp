@@ -60,11 +60,9 @@ std::shared_future<void> JetConnection::openAhead(const QString& connectionStrin
     if (a.opened.valid()) return {};
     const QString file = connectionValue(connectionString, QStringLiteral("Data Source"));
     if (file.isEmpty()) return {};
-    a.connectionString = connectionString;
-    a.indexes = indexes;
     auto done = std::make_shared<std::promise<void>>();
     std::shared_future<void> ready = done->get_future().share();
-    a.opened = std::async(std::launch::async, [file, indexes = std::move(indexes), tables = std::move(tables), done] {
+    auto work = [file, indexes, tables = std::move(tables), done] {
         struct Done {
             std::promise<void>& p;
             ~Done() { p.set_value(); }
@@ -80,7 +78,14 @@ std::shared_future<void> JetConnection::openAhead(const QString& connectionStrin
             o.mirror.reset();
         }
         return o;
-    });
+    };
+    try {
+        a.opened = std::async(std::launch::async, std::move(work));
+    } catch (const std::exception&) {
+        return {};  // no thread to be had (process limits, memory): the connect reads the file itself
+    }
+    a.connectionString = connectionString;
+    a.indexes = std::move(indexes);
     return ready;
 }
 

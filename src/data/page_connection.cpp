@@ -173,15 +173,19 @@ void PageConnection::deriveKeyAhead() {
     if (aheadFrom_.isEmpty()) return;
     // The folder is the current one now: the connect reads the salt again wherever it looks.
     const QString file = QFileInfo(database_).absoluteFilePath();
-    ahead_ = std::async(std::launch::async, [file, keyText = aheadFrom_]() -> std::optional<page::Key> {
-        try {
-            const Salt salt = readSalt(file);
-            if (salt.empty) return std::nullopt;
-            return page::deriveKey(keyText, salt.bytes);
-        } catch (...) {
-            return std::nullopt;
-        }
-    });
+    try {
+        ahead_ = std::async(std::launch::async, [file, keyText = aheadFrom_]() -> std::optional<page::Key> {
+            try {
+                const Salt salt = readSalt(file);
+                if (salt.empty) return std::nullopt;
+                return page::deriveKey(keyText, salt.bytes);
+            } catch (...) {
+                return std::nullopt;
+            }
+        });
+    } catch (const std::exception&) {
+        // No thread to be had (process limits, memory): the connect derives the key itself.
+    }
 }
 
 void PageConnection::takeKeyAhead() {
@@ -201,21 +205,47 @@ void PageConnection::connect() {
         throw DbError(QStringLiteral("Encryption algorithm \"%1\" is not supported").arg(algorithm));
     if (isTrue(specificOption(QStringLiteral("ForceCreateDatabase"))))
         throw DbError(QStringLiteral("This connection only reads: it cannot create a database"));
-    bool timeoutOk = false;
-    const int busyTimeout = specificOption(QStringLiteral("BusyTimeout")).toInt(&timeoutOk);
-    if (!timeoutOk || busyTimeout < 0)
-        throw DbError(QStringLiteral("BusyTimeout must be a whole number of milliseconds"));
-    // The file never changes under us and takes no locks: the busy timeout has nothing to wait for.
+    busyTimeout();
 
     if (!QFileInfo::exists(database_))
         throw DbError(QStringLiteral("Database \"%1\" does not exist").arg(database_));
-    deriveKey();
-    try {
+    oneVersion([this] {
+        deriveKey();  // again after a change: the salt may be another
         open();
         checkSchema();
-    } catch (...) {
+    });
+}
+
+int PageConnection::busyTimeout() const {
+    bool ok = false;
+    const int ms = specificOption(QStringLiteral("BusyTimeout")).toInt(&ok);
+    if (!ok || ms < 0) throw DbError(QStringLiteral("BusyTimeout must be a whole number of milliseconds"));
+    return ms;
+}
+
+template <class Read>
+auto PageConnection::oneVersion(Read read) -> decltype(read()) {
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        try {
+            if constexpr (std::is_void_v<decltype(read())>) {
+                read();
+                if (!vfs_->changed()) return;
+            } else {
+                auto result = read();
+                if (!vfs_->changed()) return result;
+            }
+        } catch (const DbError&) {
+            if (!vfs_ || !vfs_->changed()) {
+                close();
+                throw;
+            }
+        } catch (...) {
+            close();
+            throw;
+        }
         close();
-        throw;
+        if (attempt == attempts) refuse(QStringLiteral("it was written to while it was read"));
     }
 }
 
@@ -244,6 +274,8 @@ void PageConnection::open() {
     };
     for (const auto& [option, value] : settings)
         if (sqlite3_db_config(db, option, value, nullptr) != SQLITE_OK) throwEngineError(db);
+    // No virtual table in it can run a module's code, whatever row it hides under.
+    if (sqlite3_drop_modules(db, nullptr) != SQLITE_OK) throwEngineError(db);
     // The page table's values are short texts and numbers; its statements are short.
     const int limits[][2] = {
         {SQLITE_LIMIT_LENGTH, 1000000},  {SQLITE_LIMIT_SQL_LENGTH, 100000}, {SQLITE_LIMIT_COLUMN, 100},
@@ -252,6 +284,7 @@ void PageConnection::open() {
         {SQLITE_LIMIT_VARIABLE_NUMBER, 10}, {SQLITE_LIMIT_TRIGGER_DEPTH, 1}, {SQLITE_LIMIT_WORKER_THREADS, 0},
     };
     for (const auto& [limit, value] : limits) sqlite3_limit(db, limit, value);
+    sqlite3_busy_timeout(db, busyTimeout());  // for a writer's commit through SQLite
     sqlite3_progress_handler(
         db, 1000,
         [](void* context) -> int {
@@ -277,7 +310,12 @@ Result PageConnection::run(const QString& sql, const std::vector<QString>& param
     } catch (const DbError&) {
         if (watch_.stopped)
             refuse(QStringLiteral("a statement ran longer than %1 ms and was stopped").arg(statementTimeLimit.count()));
-        if (sqlite3_errcode(db_.get()) == SQLITE_NOTADB) throwEngineError(db_.get());
+        const int code = sqlite3_errcode(db_.get());
+        if (code == SQLITE_NOTADB) throwEngineError(db_.get());
+        if (code == SQLITE_BUSY) refuse(QStringLiteral("another program is writing to it"));
+        // The engine says "out of memory" also for a statement past its instruction limit.
+        if (code == SQLITE_NOMEM)
+            refuse(QStringLiteral("reading it needs more memory or more instructions than the program allows"));
         throw;
     }
 }
@@ -290,37 +328,63 @@ void PageConnection::checkSchema() {
             return run(sql, params).toResultSet();
         } catch (const DbError& e) {
             const int code = sqlite3_errcode(db_.get());
-            if (watch_.stopped || code == SQLITE_NOTADB || code == SQLITE_IOERR || code == SQLITE_CANTOPEN) throw;
+            if (watch_.stopped || code == SQLITE_NOTADB || code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_NOMEM ||
+                code == SQLITE_BUSY)
+                throw;
             refuse(e.message());
         }
     };
-    for (const auto& row : query(QStringLiteral("SELECT type, name FROM sqlite_schema"), {}).rows)
-        if (row[0] != QLatin1String("table") && row[0] != QLatin1String("index"))
-            refuse(QStringLiteral("it holds the %1 \"%2\"").arg(row[0], row[1]));
+    // Each statement here is the same few instructions however many tables the file holds, and
+    // stops at the first thing it refuses. Only ordinary tables and indexes, each with pages of
+    // its own: a row without any is a view's or a virtual table's. SQLite makes no view from a
+    // row that names pages, but a virtual table it does; that one runs no module code (none is
+    // left at the opening), and its text has the keyword VIRTUAL.
+    const ResultSet odd = query(QStringLiteral("SELECT type, name FROM sqlite_schema WHERE type NOT IN ('table', 'index') "
+                                               "OR typeof(rootpage) <> 'integer' OR rootpage < 1 LIMIT 1"),
+                                {});
+    const ResultSet virtualTable =
+        query(QStringLiteral("SELECT t.name FROM sqlite_schema AS t, pragma_table_list(t.name) AS l "
+                             "WHERE t.type = 'table' AND t.sql LIKE '%virtual%' AND l.type = 'virtual' LIMIT 1"),
+              {});
+    if (!virtualTable.rows.empty()) refuse(QStringLiteral("it holds the virtual table \"%1\"").arg(virtualTable.rows[0][0]));
+    if (!odd.rows.empty()) {
+        const QString type = odd.rows[0][0], name = odd.rows[0][1];
+        if (type != QLatin1String("table") && type != QLatin1String("index"))
+            refuse(QStringLiteral("it holds the %1 \"%2\"").arg(type, name));
+        refuse(QStringLiteral("the %1 \"%2\" has no pages of its own").arg(type, name));
+    }
+    // A generated column takes the keyword AS: a table whose text has no "as" has none.
+    const ResultSet generated =
+        query(QStringLiteral("SELECT t.name, c.name FROM sqlite_schema AS t, pragma_table_xinfo(t.name) AS c "
+                             "WHERE t.type = 'table' AND t.sql LIKE '%as%' AND c.hidden <> 0 LIMIT 1"),
+              {});
+    if (!generated.rows.empty())
+        refuse(QStringLiteral("the column \"%1\" of table \"%2\" is generated").arg(generated.rows[0][1], generated.rows[0][0]));
 
-    const ResultSet tables = query(QStringLiteral("SELECT name, type FROM pragma_table_list WHERE schema='main'"), {});
-    for (const auto& row : tables.rows)
-        if (row[1] != QLatin1String("table") && row[1] != QLatin1String("shadow"))
-            refuse(QStringLiteral("it holds the %1 table \"%2\"").arg(row[1], row[0]));
-    // A missing required table is left to the statements: they fail with the engine's message.
-    for (const auto& row : tables.rows) {
-        const ResultSet columns = query(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), {row[0]});
-        for (const auto& column : columns.rows)
-            if (column[1] != QLatin1String("0"))
-                refuse(QStringLiteral("the column \"%1\" of table \"%2\" is generated").arg(column[0], row[0]));
-        if (row[0].compare(requiredTable_, Qt::CaseInsensitive) != 0) continue;
-        for (const QString& wanted : requiredColumns_) {
-            const bool found = std::any_of(columns.rows.begin(), columns.rows.end(), [&](const std::vector<QString>& c) {
-                return c[0].compare(wanted, Qt::CaseInsensitive) == 0;
-            });
-            if (!found) refuse(QStringLiteral("table \"%1\" has no column \"%2\"").arg(row[0], wanted));
-        }
+    // The table the statements read, by the name they use. A missing one is left to the
+    // statements: they fail with the engine's message.
+    if (requiredTable_.isEmpty()) return;
+    const ResultSet columns = query(QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), {requiredTable_});
+    for (const auto& column : columns.rows)
+        if (column[1] != QLatin1String("0"))
+            refuse(QStringLiteral("the column \"%1\" of table \"%2\" is generated").arg(column[0], requiredTable_));
+    if (columns.rows.empty()) return;
+    for (const QString& wanted : requiredColumns_) {
+        const bool found = std::any_of(columns.rows.begin(), columns.rows.end(), [&](const std::vector<QString>& c) {
+            return c[0].compare(wanted, Qt::CaseInsensitive) == 0;
+        });
+        if (!found) refuse(QStringLiteral("table \"%1\" has no column \"%2\"").arg(requiredTable_, wanted));
     }
 }
 
 Result PageConnection::fetch(const QString& sql, const std::vector<QString>& params) {
-    connect();
-    return run(sql, params);
+    // A file written in place while it is open, by a writer that ignores SQLite's locks, is opened
+    // anew: the pages SQLite keeps, the schema and the key may belong to the file as it was.
+    if (db_ && vfs_->changed()) close();
+    return oneVersion([&] {
+        connect();
+        return run(sql, params);
+    });
 }
 
 } // namespace data

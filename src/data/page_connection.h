@@ -18,8 +18,10 @@ class Vfs;
 
 // The page database: an SQLite file whose pages are encrypted (see page_codec.h), read through
 // our own file layer beneath the system's SQLite. Opened read-only and never created. The file
-// is treated as hostile: SQLite's defensive settings, untrusted schema, query-only, tight limits,
-// its schema checked before the first statement, and every statement stopped after a time limit.
+// is treated as hostile: SQLite's defensive settings, untrusted schema, no virtual table modules,
+// query-only, tight limits, its schema checked before the first statement, and every statement
+// stopped after a time limit. A file written in place while it is open is opened anew; a
+// statement during which it was written runs again (refused after three tries).
 // Options are set by name; names the provider does not declare are an error.
 class PageConnection : public Connection {
 public:
@@ -78,6 +80,11 @@ private:
     Result run(const QString& sql, const std::vector<QString>& params);
     [[noreturn]] void refuse(const QString& why) const;
     void takeKeyAhead();
+    int busyTimeout() const;
+    // Runs read (which opens the connection when closed) until the file stays the same from the
+    // opening to the end of read; closes the connection on a failure.
+    template <class Read>
+    auto oneVersion(Read read) -> decltype(read());
 
     QString provider_ = QStringLiteral("SQLite");
     QString database_;

@@ -14,11 +14,40 @@ namespace data::page {
 
 namespace {
 
-struct File {
+// What tells one state of a file from another without reading it.
+struct Stamp {
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime, ctime;
+};
+
+bool operator==(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool operator==(const Stamp& a, const Stamp& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime == b.mtime && a.ctime == b.ctime;
+}
+
+bool stampOf(int fd, Stamp& out) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) return false;
+    out = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    return true;
+}
+
+} // namespace
+
+struct Vfs::File {
     sqlite3_file base;
     int fd;
     const Key* key;  // null: plain pages
+    Vfs* vfs;
+    int lock;        // the SQLite lock level held
+    Stamp opened;
 };
+
+namespace {
+
+using File = Vfs::File;
 
 File* self(sqlite3_file* f) { return reinterpret_cast<File*>(f); }
 
@@ -35,8 +64,10 @@ ssize_t readAt(int fd, void* buf, size_t n, sqlite3_int64 offset) {
     return ssize_t(done);
 }
 
-int xClose(sqlite3_file* f) {
-    close(self(f)->fd);
+int xClose(sqlite3_file* file) {
+    File* f = self(file);
+    if (f->vfs->open == f) f->vfs->open = nullptr;
+    close(f->fd);  // drops the locks
     return SQLITE_OK;
 }
 
@@ -77,11 +108,17 @@ int xRead(sqlite3_file* file, void* buf, int amount, sqlite3_int64 offset) {
     File* f = self(file);
     if (amount < 0 || offset < 0) return SQLITE_IOERR_READ;
     auto* out = static_cast<unsigned char*>(buf);
+    int rc;
     try {
-        return f->key ? readEncrypted(f, out, amount, offset) : readPlain(f, out, amount, offset);
+        rc = f->key ? readEncrypted(f, out, amount, offset) : readPlain(f, out, amount, offset);
     } catch (const std::exception&) {
         return SQLITE_IOERR_READ;
     }
+    // The header's write and read versions (bytes 18 and 19) say 1 where they say 2 (a write-ahead
+    // log): SQLite reads the file itself, as before, and looks for no log and no shared memory.
+    for (sqlite3_int64 at : {18, 19})
+        if (rc == SQLITE_OK && offset <= at && at < offset + amount && out[at - offset] == 2) out[at - offset] = 1;
+    return rc;
 }
 
 int xWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
@@ -95,15 +132,65 @@ int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
     return SQLITE_OK;
 }
 
-int xLock(sqlite3_file*, int) { return SQLITE_OK; }
-int xUnlock(sqlite3_file*, int) { return SQLITE_OK; }
-int xCheckReservedLock(sqlite3_file*, int* out) {
-    *out = 0;
+// SQLite's own lock bytes on POSIX systems, so that its writers and this reader exclude each other.
+constexpr off_t pendingByte = 0x40000000;
+constexpr off_t reservedByte = pendingByte + 1;
+constexpr off_t sharedFirst = pendingByte + 2;
+constexpr off_t sharedSize = 510;
+
+// Sets (F_RDLCK, F_UNLCK) or tests (F_WRLCK with F_GETLK) a lock on [start, start + len).
+int lockRange(int fd, int cmd, short type, off_t start, off_t len, struct flock* out = nullptr) {
+    struct flock l{};
+    l.l_type = type;
+    l.l_whence = SEEK_SET;
+    l.l_start = start;
+    l.l_len = len;
+    int rc;
+    do rc = fcntl(fd, cmd, &l);
+    while (rc != 0 && errno == EINTR);
+    if (out) *out = l;
+    return rc;
+}
+
+bool busy(int error) { return error == EAGAIN || error == EACCES; }
+
+// Only the shared lock is ever taken: the connection reads. A pending or exclusive lock of a
+// writer makes it wait (SQLITE_BUSY) as SQLite's own file layer does.
+int xLock(sqlite3_file* file, int level) {
+    File* f = self(file);
+    if (level <= f->lock) return SQLITE_OK;
+    if (level != SQLITE_LOCK_SHARED || f->lock != SQLITE_LOCK_NONE) return SQLITE_READONLY;
+    if (lockRange(f->fd, F_SETLK, F_RDLCK, pendingByte, 1) != 0) return busy(errno) ? SQLITE_BUSY : SQLITE_IOERR_LOCK;
+    const int rc = lockRange(f->fd, F_SETLK, F_RDLCK, sharedFirst, sharedSize);
+    const int error = errno;
+    lockRange(f->fd, F_SETLK, F_UNLCK, pendingByte, 1);
+    if (rc != 0) return busy(error) ? SQLITE_BUSY : SQLITE_IOERR_LOCK;
+    f->lock = SQLITE_LOCK_SHARED;
     return SQLITE_OK;
 }
-int xFileControl(sqlite3_file*, int, void*) { return SQLITE_NOTFOUND; }
+
+int xUnlock(sqlite3_file* file, int level) {
+    File* f = self(file);
+    if (level >= f->lock) return SQLITE_OK;
+    if (lockRange(f->fd, F_SETLK, F_UNLCK, sharedFirst, sharedSize) != 0) return SQLITE_IOERR_UNLOCK;
+    f->lock = SQLITE_LOCK_NONE;
+    return SQLITE_OK;
+}
+
+int xCheckReservedLock(sqlite3_file* file, int* out) {
+    struct flock l;
+    if (lockRange(self(file)->fd, F_GETLK, F_WRLCK, reservedByte, 1, &l) != 0) return SQLITE_IOERR_CHECKRESERVEDLOCK;
+    *out = l.l_type != F_UNLCK;
+    return SQLITE_OK;
+}
+
+int xFileControl(sqlite3_file* file, int op, void* arg) {
+    if (op != SQLITE_FCNTL_LOCKSTATE) return SQLITE_NOTFOUND;
+    *static_cast<int*>(arg) = self(file)->lock;
+    return SQLITE_OK;
+}
 int xSectorSize(sqlite3_file*) { return pageSize; }
-int xDeviceCharacteristics(sqlite3_file*) { return SQLITE_IOCAP_IMMUTABLE; }
+int xDeviceCharacteristics(sqlite3_file*) { return 0; }
 
 const sqlite3_io_methods fileMethods = [] {
     sqlite3_io_methods m{};
@@ -137,9 +224,14 @@ int xOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int
         close(fd);
         return SQLITE_CANTOPEN;
     }
-    const auto& key = static_cast<const Vfs*>(vfs->pAppData)->key();
+    auto* owner = static_cast<Vfs*>(vfs->pAppData);
+    const auto& key = owner->key();
     f->fd = fd;
     f->key = key ? &*key : nullptr;
+    f->vfs = owner;
+    f->lock = SQLITE_LOCK_NONE;
+    f->opened = {st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+    owner->open = f;
     f->base.pMethods = &fileMethods;
     if (outFlags) *outFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB;
     return SQLITE_OK;
@@ -196,5 +288,10 @@ Vfs::Vfs(std::optional<Key> key)
 }
 
 Vfs::~Vfs() { sqlite3_vfs_unregister(&vfs_); }
+
+bool Vfs::changed() const {
+    Stamp now;
+    return open && !(stampOf(open->fd, now) && now == open->opened);
+}
 
 } // namespace data::page

@@ -1,5 +1,6 @@
 #include "support/windows.h"
 
+#include "data/jet_connection.h"
 #include "kangxi.h"
 #include "platform/form.h"
 #include "startup.h"
@@ -33,6 +34,9 @@ StartedApp::StartedApp(const Files& setup) {
     if (setup.pages) fixtures::writePageFile(pagePath(), *setup.pages, setup.pageKey);
     cd_ = std::make_unique<fixtures::ScopedCurrentDir>(current_.path());
     platform::Application::setProgramFolder(program_.folder());
+    if (setup.openAhead)
+        data::JetConnection::openAhead(jetConnectionString(program_.folder()), jetIndexes(),
+                                       {QStringLiteral("kangxi"), QStringLiteral("kxbs")});
     app_ = std::make_unique<platform::Application>();
     startUp(*app_);
     if (setup.show) {

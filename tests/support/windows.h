@@ -60,6 +60,7 @@ struct Files {
     std::optional<std::vector<fixtures::PageRow>> pages = fixtures::smallPages();
     QString pageKey = QStringLiteral("Kirv2630418Tq");
     bool show = true;   // show the main window as the message loop would
+    bool openAhead = false;  // start reading the Jet file on a worker first, as the program's entry does
 };
 
 // Runs the program's start-up (style, title, the three windows) on files written from a Files,
