@@ -11,6 +11,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -163,6 +167,69 @@ void BM_FirstShowingOfRadicalWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstShowingOfRadicalWindow)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(10)->ReportAggregatesOnly(true);
 
+// On an X server (scripts/bench-startup runs these on Xvfb with QT_QPA_PLATFORM=xcb): a click on
+// an index window's button to that window painted with its buttons (its last button's paint, the
+// flush follows at once), in a program started 400 ms before, as a user's first click comes; the
+// later showing follows a hide.
+void runLoopFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double clickToPainted(QPushButton* opener, QWidget* window) {
+    struct Painted : QObject {
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) seen = true;
+            return false;
+        }
+    } painted;
+    QElapsedTimer t;
+    t.start();
+    opener->click();
+    const auto buttons = window->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    if (buttons.isEmpty()) return -1;
+    buttons.last()->installEventFilter(&painted);
+    while (!painted.seen && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return painted.seen ? t.nsecsElapsed() / 1e6 : -1;
+}
+
+void showing(benchmark::State& state, QPushButton* TForm2::*opener, QWidget* (*window)(), bool later) {
+    if (!sampleReady(state)) return;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        state.SkipWithError("needs an X server (QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    for (auto _ : state) {
+        auto app = start();
+        app->showMainForm();
+        runLoopFor(400);
+        double ms = clickToPainted(Form2->*opener, window());
+        if (later && ms >= 0) {
+            window()->hide();
+            runLoopFor(100);
+            ms = clickToPainted(Form2->*opener, window());
+        }
+        if (ms < 0 || !clean(state)) {
+            state.SkipWithError("the index window was not painted");
+            return;
+        }
+        state.SetIterationTime(ms / 1e3);
+        app.reset();
+    }
+}
+
+QWidget* pinyinWindow() { return fpy; }
+QWidget* radicalWindow() { return fbs; }
+void BM_ClickToPinyinWindowPainted_First(benchmark::State& s) { showing(s, &TForm2::Button4, pinyinWindow, false); }
+void BM_ClickToPinyinWindowPainted_Later(benchmark::State& s) { showing(s, &TForm2::Button4, pinyinWindow, true); }
+void BM_ClickToRadicalWindowPainted_First(benchmark::State& s) { showing(s, &TForm2::Button3, radicalWindow, false); }
+void BM_ClickToRadicalWindowPainted_Later(benchmark::State& s) { showing(s, &TForm2::Button3, radicalWindow, true); }
+BENCHMARK(BM_ClickToPinyinWindowPainted_First)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClickToPinyinWindowPainted_Later)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClickToRadicalWindowPainted_First)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ClickToRadicalWindowPainted_Later)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 } // namespace
 
 int main(int argc, char** argv) {

@@ -31,6 +31,8 @@ public:
     const QList<QPushButton*>& buttons() { return buttons_.buttons(); }
 
     void setVisible(bool visible) override;
+    // Makes the buttons in the event loop's spare time, before the window is first shown.
+    void makeButtonsInSpareTime() { buttons_.makeInSpareTime(); }
 
 private:
     platform::IndexButtons buttons_{this};

@@ -241,12 +241,14 @@ namespace {
 const QEvent::Type buildIndexesEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }
 
-// The search's indexes cost tens of milliseconds: made once the window has been painted, in the
-// loop's spare time (low priority), unless a search needs them first.
+// The search's indexes and the index windows' buttons cost tens of milliseconds: made once the
+// window has been painted, in the loop's spare time (low priority), unless needed first.
 bool TForm2::event(QEvent* e) {
     if (e->type() == QEvent::Paint && !painted_) {
         painted_ = true;
         QCoreApplication::postEvent(this, new QEvent(buildIndexesEvent), Qt::LowEventPriority);
+        if (fpy) fpy->makeButtonsInSpareTime();
+        if (fbs) fbs->makeButtonsInSpareTime();
     } else if (e->type() == buildIndexesEvent) {
         platform::guard([this] { ADOConnection1->buildIndexes(); });
         return true;

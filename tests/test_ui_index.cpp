@@ -244,22 +244,48 @@ TEST(PinyinWindow, MakesTheSyllableButtonsInOrder) {
     expectTabOrderIsCreationOrder(fpy);
 }
 
-// The buttons exist from the first showing on, every one of them shown with the window; the
-// layout is made at start-up.
-TEST(IndexWindows, MakeTheirButtonsWhenFirstShown) {
-    StartedApp s;
+// The buttons are made after the main window's first paint, in the loop's spare time, with the
+// windows still hidden; every one of them shows with its window.
+TEST(IndexWindows, MakeTheirButtonsInTheSpareTimeAfterTheMainWindowIsPainted) {
+    support::Files hidden;
+    hidden.show = false;
+    StartedApp s(hidden);
+    support::settle();
     for (QWidget* w : {static_cast<QWidget*>(fbs), static_cast<QWidget*>(fpy)})
         EXPECT_TRUE(w->findChildren<QPushButton*>().isEmpty()) << w->objectName().toStdString();
+    s.app().showMainForm();
+    EXPECT_TRUE(QTest::qWaitFor([] { return fpy->findChildren<QPushButton*>().size() == 433; }));
+    EXPECT_EQ(fbs->findChildren<QPushButton*>().size(), 6);
+    EXPECT_FALSE(fpy->isVisible());
+    EXPECT_FALSE(fbs->isVisible());
     s.main()->Button4Click();
     s.main()->Button3Click();
     for (QWidget* w : {static_cast<QWidget*>(fbs), static_cast<QWidget*>(fpy)}) {
         SCOPED_TRACE(w->objectName().toStdString());
         const auto buttons = w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-        ASSERT_FALSE(buttons.isEmpty());
         EXPECT_TRUE(std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isVisible(); }));
     }
-    EXPECT_EQ(fpy->findChildren<QPushButton*>().size(), 433);
     EXPECT_EQ(fbs->buttons(), fbs->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly));
+}
+
+// Opened before the spare time has made them all, the window makes the rest at once, in order.
+TEST(IndexWindows, ShownEarlyMakeTheRestOfTheirButtonsAtOnce) {
+    support::Files hidden;
+    hidden.show = false;
+    StartedApp s(hidden);
+    s.app().showMainForm();
+    // The radical window's few buttons take one batch; the pinyin window's 433 take eleven.
+    ASSERT_TRUE(QTest::qWaitFor([] { return !fbs->findChildren<QPushButton*>().isEmpty(); }));
+    const auto early = fpy->findChildren<QPushButton*>().size();
+    EXPECT_GT(early, 0);
+    EXPECT_LT(early, 433);
+    s.main()->Button4Click();
+    const auto buttons = fpy->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(buttons.size(), 433);
+    EXPECT_TRUE(std::all_of(buttons.begin(), buttons.end(), [](QPushButton* b) { return b->isVisible(); }));
+    EXPECT_EQ(fpy->buttons(), buttons);
+    support::settle();
+    EXPECT_EQ(fpy->findChildren<QPushButton*>().size(), 433);   // nothing made twice
 }
 
 // ---- picks ------------------------------------------------------------------------------------

@@ -4,6 +4,9 @@
 #include "platform/style.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
 #include <QPushButton>
 
 namespace platform {
@@ -27,13 +30,56 @@ QPushButton* makeIndexButton(QWidget* window, const lookup::IndexButton& b) {
     return button;
 }
 
-void IndexButtons::make() {
-    for (auto& [layout, pick] : std::exchange(pending_, {})) {
+bool IndexButtons::makeSome(size_t n) {
+    for (; n > 0 && next_ < pending_.size(); --n, ++next_) {
+        auto& [layout, pick] = pending_[next_];
         QPushButton* button = makeIndexButton(window_, layout);
-        if (pick) QObject::connect(button, &QPushButton::clicked, window_, guarded([pick, button] { pick(button); }));
+        if (pick) QObject::connect(button, &QPushButton::clicked, window_, guarded([pick = std::move(pick), button] { pick(button); }));
         if (window_->isVisible()) button->show();  // made after the window showed: not shown with it
         made_.append(button);
     }
+    if (next_ < pending_.size()) return true;
+    pending_.clear();
+    next_ = 0;
+    return false;
+}
+
+void IndexButtons::make() { makeSome(pending_.size()); }
+
+namespace {
+
+const QEvent::Type makeBatchEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Posts itself one low-priority event per batch: input, paints and timers go in between.
+class SpareTimeMaker : public QObject {
+public:
+    SpareTimeMaker(QWidget* window, IndexButtons* buttons) : QObject(window), buttons_(buttons) { post(); }
+    bool event(QEvent* e) override {
+        if (e->type() != makeBatchEvent) return QObject::event(e);
+        // About 5 ms a batch.
+        if (buttons_->makeSome(40)) {
+            post();
+            return true;
+        }
+        // Once drawn off screen, the window's first showing finds its style sheet's rules, its
+        // fonts and its glyphs ready; its native window is made too.
+        auto* window = static_cast<QWidget*>(parent());
+        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+        window->render(&image);
+        window->winId();   // the native window, made now rather than at the click
+        deleteLater();
+        return true;
+    }
+
+private:
+    void post() { QCoreApplication::postEvent(this, new QEvent(makeBatchEvent), Qt::LowEventPriority); }
+    IndexButtons* buttons_;
+};
+
+} // namespace
+
+void IndexButtons::makeInSpareTime() {
+    if (next_ < pending_.size()) new SpareTimeMaker(window_, this);
 }
 
 } // namespace platform
