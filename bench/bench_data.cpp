@@ -4,12 +4,18 @@
 // start-up's connect with its first listing; listing every character, searching by character
 // and by code, the page file (key derivation, connecting with the key kept, decrypting every
 // page, a fresh connection to its first row) and one entry load (entry row plus page row).
+// Files built to cost more than their size, generated in a temporary folder: the sample's tables
+// beside 100,000 more catalog rows (connect and first listing, against the sample's), and the
+// sample followed by unused pages to 1 GiB; `kangxi-data dump` of kangxi from each, as a child
+// process, with its time and peak RSS (BENCH_KANGXI_DATA names more builds of it to compare).
 #include "data/jet_connection.h"
 #include "data/page_codec.h"
 #include "data/page_connection.h"
 #include "data/query.h"
 #include "data/settings.h"
+#include "jet/jet_writer.h"
 #include "kangxi.h"
+#include "kangxi_data/files.h"
 #include "lookup/statements.h"
 
 #include <glib.h>
@@ -18,10 +24,16 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <iconv.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -67,9 +79,9 @@ void bareLibmdbScan(benchmark::State& state) {
     state.counters["rows"] = double(rows);
 }
 
-data::JetConnection jetConnection() {
+data::JetConnection jetConnection(const QString& file = jetFile) {
     data::JetConnection jet;
-    jet.setConnectionString(data::JetConnection::connectionStringFor(sampleDir + QStringLiteral("kangxi2.dbx")));
+    jet.setConnectionString(data::JetConnection::connectionStringFor(file));
     jet.setIndexes(jetIndexes());
     return jet;
 }
@@ -91,9 +103,9 @@ void jetConnectAndFillEveryTable(benchmark::State& state) {
 }
 
 // What the start-up does on the Jet file: connect, then list every character.
-void connectAndFirstListing(benchmark::State& state) {
+void connectAndFirstListing(benchmark::State& state, const QString& file) {
     for (auto _ : state) {
-        data::JetConnection jet = jetConnection();
+        data::JetConnection jet = jetConnection(file);
         data::Query q(&jet);
         q.addSql(lookup::sql::listAllAtStartup);
         q.open();
@@ -219,6 +231,76 @@ void entryLoad(benchmark::State& state) {
     }
 }
 
+// The generated files, in a folder removed at the end.
+struct BoundsFiles {
+    QTemporaryDir dir;
+    QString catalogRows, gigabyte;
+};
+
+// The sample's tables read back and written again beside catalogRows more catalog rows (sharing
+// kxbs's definition), and the sample followed by unused pages up to 1 GiB (a sparse file).
+bool writeBoundsFiles(BoundsFiles& f, int catalogRows) {
+    if (!f.dir.isValid()) return false;
+    data::JetConnection jet = jetConnection();
+    std::vector<kxdata::CharRow> kangxi;
+    for (const auto& r : jet.execute(QStringLiteral("select id, zi, uc, yin, lu, shu, bs from kangxi"), {}).rows)
+        kangxi.push_back({r[0].toInt(), r[1], r[2], r[3], r[4], r[5], r[6]});
+    std::vector<kxdata::RadicalRow> kxbs;
+    for (const auto& r : jet.execute(QStringLiteral("select bs, bhs from kxbs"), {}).rows) kxbs.push_back({r[0], r[1].toInt()});
+    std::vector<kxdata::PyRow> py;
+    for (const auto& r : jet.execute(QStringLiteral("select id, zi, py from py"), {}).rows) py.push_back({r[0].toInt(), r[1], r[2]});
+    std::vector<jet::CatalogRow> extra;
+    for (int i = 0; i < catalogRows; ++i) extra.push_back({u"extra" + QString::number(i).toStdU16String(), "kxbs"});
+    f.catalogRows = f.dir.filePath(QStringLiteral("catalog-rows.dbx"));
+    jet::writeFile(QFile::encodeName(f.catalogRows).toStdString(), kxdata::jetTables(kangxi, kxbs, py), extra);
+    f.gigabyte = f.dir.filePath(QStringLiteral("gigabyte.dbx"));
+    return QFile::copy(jetFile, f.gigabyte) && ::truncate(QFile::encodeName(f.gigabyte).constData(), off_t(1) << 30) == 0;
+}
+
+struct ChildRun {
+    bool ok = false;
+    double seconds = 0;
+    double peakMb = 0;
+};
+
+// program args..., through peak-rss (which starts it from a small process of its own).
+ChildRun runChild(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(TELVARIN_SAMPLE_DIR "/bench/peak-rss"), QStringList{program} + args);
+    ChildRun run;
+    if (!p.waitForFinished(-1)) return run;
+    const QStringList figures = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char(' '));
+    if (figures.size() != 2) return run;
+    run.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    run.seconds = figures[0].toDouble();
+    run.peakMb = figures[1].trimmed().toDouble() / 1024.0;
+    return run;
+}
+
+// `kangxi-data dump FILE kangxi` of each build on the sample and on both generated files: the
+// median time of three runs and the largest peak RSS.
+void reportDumps(const BoundsFiles& f) {
+    QStringList programs = QString::fromLocal8Bit(qgetenv("BENCH_KANGXI_DATA")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (programs.isEmpty()) programs << QStringLiteral(TELVARIN_SAMPLE_DIR "/kangxi-data");
+    std::printf("\n%-44s %-16s %10s %12s\n", "kangxi-data dump FILE kangxi", "file", "time (s)", "peak RSS (MB)");
+    const std::pair<const char*, QString> files[] = {{"sample", jetFile}, {"catalog rows", f.catalogRows}, {"1 GiB", f.gigabyte}};
+    for (const QString& program : programs) {
+        for (const auto& [name, file] : files) {
+            std::vector<double> times;
+            double peak = 0;
+            bool ok = true;
+            for (int i = 0; i < 3; ++i) {
+                const ChildRun r = runChild(program, {QStringLiteral("dump"), file, QStringLiteral("kangxi")});
+                ok = ok && r.ok;
+                times.push_back(r.seconds);
+                peak = std::max(peak, r.peakMb);
+            }
+            std::sort(times.begin(), times.end());
+            std::printf("%-44s %-16s %10.2f %12.1f%s\n", qPrintable(program.right(44)), name, times[1], peak, ok ? "" : "  (failed)");
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -236,7 +318,15 @@ int main(int argc, char** argv) {
     median(benchmark::RegisterBenchmark("jet/bare_libmdb_scan", bareLibmdbScan));
     median(benchmark::RegisterBenchmark("jet/connect", jetConnect));
     median(benchmark::RegisterBenchmark("jet/connect_and_fill_every_table", jetConnectAndFillEveryTable));
-    median(benchmark::RegisterBenchmark("startup/connect_and_first_listing", connectAndFirstListing));
+    median(benchmark::RegisterBenchmark("startup/connect_and_first_listing", connectAndFirstListing, jetFile));
+    BoundsFiles bounds;
+    const int catalogRows = qEnvironmentVariableIsSet("BENCH_CATALOG_ROWS") ? qEnvironmentVariableIntValue("BENCH_CATALOG_ROWS") : 100000;
+    if (!writeBoundsFiles(bounds, catalogRows)) {
+        std::printf("bench_data: the generated files could not be written\n");
+        return 1;
+    }
+    median(benchmark::RegisterBenchmark("bounds/connect_and_first_listing/catalog_rows", connectAndFirstListing, bounds.catalogRows));
+    median(benchmark::RegisterBenchmark("bounds/connect_and_first_listing/1GiB", connectAndFirstListing, bounds.gigabyte));
     median(benchmark::RegisterBenchmark("list/every_character", listEveryCharacter));
     median(benchmark::RegisterBenchmark("search/by_character", search, QStringLiteral("丁")));
     median(benchmark::RegisterBenchmark("search/by_code", search, QStringLiteral("2A6D6")));
@@ -247,5 +337,6 @@ int main(int argc, char** argv) {
     median(benchmark::RegisterBenchmark("entry/load", entryLoad));
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    reportDumps(bounds);
     return 0;
 }

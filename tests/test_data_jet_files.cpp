@@ -286,17 +286,17 @@ TEST_F(JetFiles, IndexesOnRequestWaitForTheRequest) {
     EXPECT_EQ(indexNames(later), QStringList());
     EXPECT_EQ(search(later, u"4E10"_qs), u"16"_qs);
     later.buildIndexes();
-    EXPECT_EQ(indexNames(later), (QStringList{u"kangxi_uc"_qs, u"kangxi_zi"_qs}));
+    EXPECT_EQ(indexNames(later), (QStringList{u"kangxi.uc"_qs, u"kangxi.zi"_qs}));
     EXPECT_EQ(search(later, u"4E10"_qs), u"16"_qs);
     EXPECT_EQ(search(later, u"丐"_qs), u"16"_qs);
     EXPECT_EQ(later.execute(lookup::sql::syllablePick, {u"qi"_qs}).rows.size(), 1u);
-    EXPECT_EQ(indexNames(later), (QStringList{u"kangxi_uc"_qs, u"kangxi_zi"_qs, u"py_py_id"_qs}));
+    EXPECT_EQ(indexNames(later), (QStringList{u"kangxi.uc"_qs, u"kangxi.zi"_qs, u"py.py.id"_qs}));
 
     JetConnection first = connection();
     first.setIndexes(indexes);
     first.buildIndexes();  // not yet connected
     EXPECT_EQ(search(first, u"丐"_qs), u"16"_qs);
-    EXPECT_EQ(indexNames(first), (QStringList{u"kangxi_uc"_qs, u"kangxi_zi"_qs}));
+    EXPECT_EQ(indexNames(first), (QStringList{u"kangxi.uc"_qs, u"kangxi.zi"_qs}));
 }
 
 struct IdOrder {

@@ -2,6 +2,7 @@
 
 #include "data/db_error.h"
 #include "data/jet_connection.h"
+#include "data/jet_file.h"
 #include "data/jet_reader.h"
 #include "lookup/statements.h"
 
@@ -36,8 +37,21 @@ void runJetInput(const uint8_t* data, size_t size) {
     run(sql::radicalTable, {});
     run(sql::radicalPick, {QStringLiteral("一")});
     run(sql::syllablePick, {QStringLiteral("ding")});
-    for (const auto& row : run(QStringLiteral("select name from sqlite_master where type = 'table'"), {}).rows)
-        run(QStringLiteral("select * from \"%1\"").arg(QString(row[0]).replace(QLatin1Char('"'), QLatin1String("\"\""))), {});
+    // The copy makes a table when a statement names it: the names come from the catalog, the
+    // first few of them (a file may list many), as they are and in upper case.
+    std::vector<QString> names;
+    try {
+        for (const auto& e : data::detail::jet::File(bytes).catalog()) {
+            if (names.size() >= 48) break;
+            names.push_back(e.name);
+        }
+    } catch (const data::detail::jet::Fault&) {
+    }
+    for (const QString& name : names) {
+        const QString quoted = QString(name).replace(QLatin1Char('"'), QLatin1String("\"\""));
+        run(QStringLiteral("select * from \"%1\"").arg(quoted), {});
+        run(QStringLiteral("select count(*) from \"%1\"").arg(quoted.toUpper()), {});
+    }
 }
 
 } // namespace fuzz

@@ -1,6 +1,8 @@
 // Writes the Jet fuzz seeds into the folder named on the command line: small files holding every
 // column type, memos in the row, on one long-value page and over several, several tables and an
-// empty one, deleted rows (alone and a page of them) and rows moved by an update.
+// empty one, deleted rows (alone and a page of them) and rows moved by an update;
+// many catalog rows sharing definitions, tables named like the copy's own objects and catalog
+// names with characters Jet names cannot hold.
 #include "jet/jet_writer.h"
 
 #include <cstdio>
@@ -84,6 +86,22 @@ int main(int argc, char** argv) {
         types.deleted = {{1, {types.rows[0]}}};
         edited.push_back(types);
         write("edited.dbx", edited);
+
+        std::vector<jet::CatalogRow> many;
+        for (int i = 0; i < 1500; ++i) {
+            const std::string n = std::to_string(i);
+            many.push_back({u"t" + std::u16string(n.begin(), n.end()), i % 2 ? "kangxi" : "kxbs"});
+        }
+        jet::writeFile((dir / "many-catalog-rows.dbx").string(), systemTables(3), many);
+
+        std::vector<jet::Table> near = systemTables(8);
+        for (const char* name : {"kangxi_rising", "kangxi_zi", "kangxi.uc", "kangxi!rising", "py.py.id"})
+            near.push_back(jet::Table{name, {{"x", ColumnType::Long}}, {{Cell::of(1)}, {Cell::of(2)}}});
+        std::vector<jet::CatalogRow> odd;
+        for (const char16_t* name : {u"a.b", u"x!y", u"`q`", u"[b]", u"]", u"\"", u" lead", u"名字", u"KANGXI", u"sqlite_x",
+                                     u"MSysX", u"~tmp", u"kangxi!rising!", u"\xD800"})
+            odd.push_back({name, "kangxi"});
+        jet::writeFile((dir / "odd-names.dbx").string(), near, odd);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "jet_seeds: %s\n", e.what());
         return 1;

@@ -13,14 +13,59 @@ namespace {
 
 const QString jetProvider = QStringLiteral("Microsoft.Jet.OLEDB.4.0");
 
-// The value of key in a "key=value;key=value" connection string ('' when absent).
+// The value of key in a "key=value;key=value" connection string ('' when absent; the first of
+// repeated keys). A value in double or single quotes runs to the closing quote, a doubled quote
+// inside standing for one, and may hold ';'; any other value ends at the next ';', without
+// blanks at either end.
 QString connectionValue(const QString& connectionString, const QString& key) {
-    for (const QString& part : connectionString.split(QLatin1Char(';'))) {
-        const int eq = part.indexOf(QLatin1Char('='));
-        if (eq < 0) continue;
-        if (part.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0) return part.mid(eq + 1).trimmed();
+    const qsizetype n = connectionString.size();
+    qsizetype at = 0;
+    while (at < n) {
+        const qsizetype eq = connectionString.indexOf(QLatin1Char('='), at);
+        const qsizetype semicolon = connectionString.indexOf(QLatin1Char(';'), at);
+        if (eq < 0) break;
+        if (semicolon >= 0 && semicolon < eq) {  // a part without '='
+            at = semicolon + 1;
+            continue;
+        }
+        const QString name = connectionString.mid(at, eq - at).trimmed();
+        at = eq + 1;
+        while (at < n && connectionString[at].isSpace()) ++at;
+        QString value;
+        if (at < n && (connectionString[at] == QLatin1Char('"') || connectionString[at] == QLatin1Char('\''))) {
+            const QChar quote = connectionString[at++];
+            for (; at < n; ++at) {
+                if (connectionString[at] != quote) {
+                    value += connectionString[at];
+                } else if (at + 1 < n && connectionString[at + 1] == quote) {
+                    value += quote;
+                    ++at;
+                } else {
+                    ++at;
+                    break;
+                }
+            }
+            const qsizetype end = connectionString.indexOf(QLatin1Char(';'), at);
+            at = end < 0 ? n : end + 1;
+        } else {
+            const qsizetype end = connectionString.indexOf(QLatin1Char(';'), at);
+            value = connectionString.mid(at, (end < 0 ? n : end) - at).trimmed();
+            at = end < 0 ? n : end + 1;
+        }
+        if (name.compare(key, Qt::CaseInsensitive) == 0) return value;
     }
     return {};
+}
+
+// A value as a connection string holds it: in double quotes, any inside doubled, when it has a
+// ';', a quote or blanks at either end; otherwise as it is.
+QString connectionText(const QString& value) {
+    if (!value.contains(QLatin1Char(';')) && !value.contains(QLatin1Char('"')) && !value.contains(QLatin1Char('\''))
+        && value.trimmed() == value)
+        return value;
+    QString quoted = value;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 struct Opened {
@@ -111,7 +156,7 @@ void JetConnection::setIndexes(std::vector<JetIndex> indexes) {
 }
 
 QString JetConnection::connectionStringFor(const QString& file) {
-    return QStringLiteral("Provider=") + jetProvider + QStringLiteral(";Data Source=") + file
+    return QStringLiteral("Provider=") + jetProvider + QStringLiteral(";Data Source=") + connectionText(file)
            + QStringLiteral(";Persist Security Info=False");
 }
 

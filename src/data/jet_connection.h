@@ -45,7 +45,8 @@ public:
     // The Jet statement as this connection hands it to SQLite (exposed for tests).
     static QString translate(const QString& jetSql);
 
-    // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>;Persist Security Info=False"
+    // "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>;Persist Security Info=False", the file
+    // in double quotes (any inside doubled) when it holds a ';', a quote or blanks at either end.
     static QString connectionStringFor(const QString& file);
 
 private:

@@ -17,6 +17,8 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_set>
+#include <cerrno>
+#include <unistd.h>
 
 namespace data::detail::jet {
 
@@ -27,6 +29,7 @@ constexpr uint32_t rowsStart = 14;
 constexpr uint32_t offsetMask = 0x1FFF;
 constexpr uint32_t maxDefinitionPages = 64;
 constexpr size_t memoHeader = 12;
+constexpr size_t cachedPages = 512;  // 2 MB of pages read from the file
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -218,40 +221,87 @@ void appendText(const uint8_t* p, size_t n, std::string& out) {
 }
 
 File::File(QByteArray bytes) : bytes_(std::move(bytes)) {
-    if (bytes_.isEmpty()) throw Fault{QStringLiteral("the file is empty")};
-    const char* p = bytes_.constData();
-    if (bytes_.size() >= 0x15 && p[0] == 0 && std::memcmp(p + 4, "Standard ACE DB", 16) == 0)
+    checkHeader(bytes_.size(), reinterpret_cast<const uint8_t*>(bytes_.constData()), size_t(bytes_.size()));
+}
+
+File::File(core::FileDescriptor fd, int64_t size) : fd_(std::move(fd)) {
+    uint8_t head[pageSize];
+    size_t got = 0;
+    while (got < std::min<uint64_t>(uint64_t(std::max<int64_t>(size, 0)), pageSize)) {
+        const ssize_t n = ::pread(fd_.get(), head + got, pageSize - got, off_t(got));
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        }
+        got += size_t(n);
+    }
+    if (int64_t(got) < std::min<int64_t>(size, pageSize)) throw Fault{QStringLiteral("the file has changed since it was opened")};
+    checkHeader(size, head, got);
+}
+
+void File::checkHeader(int64_t size, const uint8_t* p, size_t headSize) {
+    if (size <= 0) throw Fault{QStringLiteral("the file is empty")};
+    if (headSize >= 0x15 && p[0] == 0 && std::memcmp(p + 4, "Standard ACE DB", 16) == 0)
         throw Fault{QStringLiteral("it is an Access 2007 or later database, not a Jet 4.0 database")};
-    if (bytes_.size() < 0x15 || p[0] != 0 || std::memcmp(p + 4, "Standard Jet DB", 16) != 0)
+    if (headSize < 0x15 || p[0] != 0 || std::memcmp(p + 4, "Standard Jet DB", 16) != 0)
         throw Fault{QStringLiteral("it is not a Jet 4.0 database")};
     if (p[0x14] == 0) throw Fault{QStringLiteral("it is a Jet 3 database, not a Jet 4.0 database")};
     if (p[0x14] != 1) throw Fault{QStringLiteral("it is not a Jet 4.0 database")};
-    if (bytes_.size() % pageSize != 0) damaged("the file does not end on a page boundary");
-    if (bytes_.size() < 3 * qsizetype(pageSize)) damaged("the catalog is missing");
-    if (uint64_t(bytes_.size()) / pageSize > 0xFFFFFF) damaged("more pages than a Jet file can number");
-    pages_ = uint32_t(bytes_.size() / pageSize);
+    if (size > maxFileSize) throw Fault{QStringLiteral("it is larger than a Jet 4.0 database can be (2 GB)")};
+    if (size % pageSize != 0) damaged("the file does not end on a page boundary");
+    if (size < 3 * int64_t(pageSize)) damaged("the catalog is missing");
+    pages_ = uint32_t(size / pageSize);
 
     uint8_t header[128];
     std::memcpy(header, p + 0x18, sizeof header);
     rc4(headerKey, sizeof headerKey, header, sizeof header);
-    const uint32_t key = u32(header + 0x3E - 0x18);
-    if (key != 0) {  // every page but the header is RC4-encrypted under key XOR its number
-        auto* data = reinterpret_cast<uint8_t*>(bytes_.data());
-        for (uint32_t n = 1; n < pages_; ++n) {
-            const uint32_t k = key ^ n;
-            const uint8_t pageKey[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
-            rc4(pageKey, sizeof pageKey, data + size_t(n) * pageSize, pageSize);
+    key_ = u32(header + 0x3E - 0x18);  // every page but the header is RC4-encrypted under key XOR its number
+    if (fd_.get() >= 0 || key_ != 0) cache_.resize(cachedPages);
+}
+
+void File::forgetPages() {
+    for (Slot& s : cache_) s = Slot{};
+}
+
+void File::load(uint32_t n, uint8_t* out) const {
+    if (fd_.get() < 0) {
+        std::memcpy(out, bytes_.constData() + size_t(n) * pageSize, pageSize);
+    } else {
+        size_t got = 0;
+        while (got < pageSize) {
+            const ssize_t r = ::pread(fd_.get(), out + got, pageSize - got, off_t(uint64_t(n) * pageSize + got));
+            if (r == 0) throw Fault{QStringLiteral("the file has changed since it was opened")};
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+            }
+            got += size_t(r);
         }
+    }
+    if (key_ != 0 && n != 0) {
+        const uint32_t k = key_ ^ n;
+        const uint8_t pageKey[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
+        rc4(pageKey, sizeof pageKey, out, pageSize);
     }
 }
 
-const uint8_t* File::page(uint32_t n) const {
+PageRef File::page(uint32_t n) const {
     if (n >= pages_) damaged("a page number lies beyond the end of the file");
-    return reinterpret_cast<const uint8_t*>(bytes_.constData()) + size_t(n) * pageSize;
+    if (cache_.empty()) return PageRef({}, reinterpret_cast<const uint8_t*>(bytes_.constData()) + size_t(n) * pageSize);
+    Slot& s = cache_[n % cache_.size()];
+    if (s.number != n || !s.bytes) {
+        // A page still held elsewhere keeps its bytes; the slot takes new ones.
+        if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
+        s.number = UINT32_MAX;
+        load(n, s.bytes.get());
+        s.number = n;
+    }
+    return PageRef(s.bytes, s.bytes.get());
 }
 
-std::pair<const uint8_t*, size_t> File::rowAt(uint32_t pageRow) const {
-    const uint8_t* p = page(pageRow >> 8);
+RowRef File::rowAt(uint32_t pageRow) const {
+    PageRef p = page(pageRow >> 8);
     const uint32_t row = pageRow & 0xFF;
     const uint32_t count = u16(p + 12);
     if (row >= count) damaged("a row pointer names a row its page does not have");
@@ -259,15 +309,16 @@ std::pair<const uint8_t*, size_t> File::rowAt(uint32_t pageRow) const {
     const uint32_t start = u16(p + rowsStart + 2 * row) & offsetMask;
     const uint32_t end = row == 0 ? pageSize : u16(p + rowsStart + 2 * (row - 1)) & offsetMask;
     if (start < rowsStart + 2 * count || start > end || end > pageSize) damaged("a row lies outside its page");
-    return {p + start, end - start};
+    const uint8_t* bytes = p + start;
+    return {std::move(p), bytes, end - start};
 }
 
 std::vector<uint32_t> File::usedPages(uint32_t mapRow, uint32_t owner) const {
-    const auto [m, len] = rowAt(mapRow);
+    const auto [held, m, len] = rowAt(mapRow);
     std::vector<uint32_t> found;
     auto take = [&](uint64_t n) {
         if (n >= pages_) damaged("a usage map names a page beyond the end of the file");
-        const uint8_t* p = page(uint32_t(n));
+        const PageRef p = page(uint32_t(n));
         if (p[0] == 0x01 && u32(p + 4) == owner) found.push_back(uint32_t(n));
     };
     if (len < 1) damaged("a usage map is missing");
@@ -282,7 +333,7 @@ std::vector<uint32_t> File::usedPages(uint32_t mapRow, uint32_t owner) const {
         for (size_t slot = 0; 1 + 4 * slot + 4 <= len; ++slot) {
             const uint32_t mapPage = u32(m + 1 + 4 * slot);
             if (!mapPage) continue;
-            const uint8_t* bits = page(mapPage);
+            const PageRef bits = page(mapPage);
             if (bits[0] != 0x05) damaged("a usage map names a page that is not a map page");
             for (size_t i = 4; i < pageSize; ++i)
                 for (int b = 0; bits[i] && b < 8; ++b)
@@ -300,10 +351,10 @@ TableDef File::table(const QString& name, uint32_t first) const {
     for (uint32_t n = first; n != 0;) {
         if (!seen.insert(n).second) damaged("the pages of a table definition form a loop");
         if (seen.size() > maxDefinitionPages) damaged("a table definition runs over too many pages");
-        const uint8_t* p = page(n);
+        const PageRef p = page(n);
         if (p[0] != 0x02) damaged("a table definition page is not one");
         const size_t from = n == first ? 0 : 8;
-        def.append(reinterpret_cast<const char*>(p) + from, pageSize - from);
+        def.append(reinterpret_cast<const char*>(static_cast<const uint8_t*>(p)) + from, pageSize - from);
         n = u32(p + 4);
     }
     const Bytes d{reinterpret_cast<const uint8_t*>(def.data()), def.size()};
@@ -362,7 +413,7 @@ void File::longValue(const uint8_t* field, size_t size, std::string& out, size_t
     if (head & 0x80000000) {  // in the row
         out.append(reinterpret_cast<const char*>(field) + memoHeader, size - memoHeader);
     } else if (head & 0x40000000) {  // one row elsewhere
-        const auto [row, len] = rowAt(u32(field + 4));
+        const auto [held, row, len] = rowAt(u32(field + 4));
         if (length > len) damaged("a long value is longer than its row");
         spend(length);
         out.append(reinterpret_cast<const char*>(row), length);
@@ -372,7 +423,7 @@ void File::longValue(const uint8_t* field, size_t size, std::string& out, size_t
         size_t got = 0;
         for (uint32_t at = u32(field + 4); at != 0;) {
             if (!seen.insert(at).second) damaged("a long value's rows form a loop");
-            const auto [row, len] = rowAt(at);
+            const auto [held, row, len] = rowAt(at);
             if (len < 4) damaged("a long value's row is cut short");
             if (len - 4 > length - got) damaged("a long value's rows hold more than its length");
             out.append(reinterpret_cast<const char*>(row) + 4, len - 4);
@@ -493,9 +544,9 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
 
 void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>& values,
                      bool (*sink)(void*, std::vector<Value>&), void* context) const {
-    size_t budget = size_t(bytes_.size());  // no long value is read twice in a sound file
+    size_t budget = size_t(pages_) * pageSize;  // no long value is read twice in a sound file
     for (const uint32_t n : t.dataPages) {
-        const uint8_t* p = page(n);
+        const PageRef p = page(n);
         const uint32_t count = u16(p + 12);
         if (rowsStart + 2 * count > pageSize) damaged("a page counts more rows than it can hold");
         for (uint32_t r = 0; r < count; ++r) {
@@ -507,8 +558,9 @@ void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>&
             if (raw & 0x4000) {  // one hop, whatever the flags of the row it leads to
                 if (end - start < 4) damaged("a moved row's pointer is cut short");
                 const uint32_t to = u32(p + start);
-                if (page(to >> 8)[0] != 0x01) damaged("a moved row's pointer leads to a page that holds no rows");
-                const auto [row, len] = rowAt(to);
+                if (const PageRef target = page(to >> 8); target[0] != 0x01)
+                    damaged("a moved row's pointer leads to a page that holds no rows");
+                const auto [held, row, len] = rowAt(to);
                 decode(t, row, len, values, buffer, budget);
             } else {
                 decode(t, p + start, end - start, values, buffer, budget);

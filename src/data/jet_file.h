@@ -1,11 +1,14 @@
 #pragma once
-// The pages of a Jet 4.0 file, read with every structure checked before it is used: page
-// numbers, row offsets, usage maps, table definitions and long-value chains. A file that breaks
-// any of them gives a Fault naming what is wrong; no byte outside the file is ever read and
-// every walk has an end.
+// The pages of a Jet 4.0 file, read as they are needed, with every structure checked before it is
+// used: page numbers, row offsets, usage maps, table definitions and long-value chains. A file
+// that breaks any of them gives a Fault naming what is wrong; no byte outside the file is ever
+// read and every walk has an end.
+#include "core/files.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,10 +69,42 @@ struct Value {
     uint32_t offset = 0, length = 0;  // bytes in the caller's buffer (Text: WTF-8, Blob: raw)
 };
 
+// One page as read; its bytes stay while a PageRef to it lives. Only a named one gives its bytes,
+// so that none outlives the page.
+class PageRef {
+public:
+    PageRef(std::shared_ptr<const uint8_t[]> hold, const uint8_t* bytes) : hold_(std::move(hold)), bytes_(bytes) {}
+    operator const uint8_t*() const& { return bytes_; }
+    operator const uint8_t*() && = delete;
+
+private:
+    std::shared_ptr<const uint8_t[]> hold_;  // none for bytes handed in whole
+    const uint8_t* bytes_;
+};
+
+// One row: its bytes and the page that holds them.
+struct RowRef {
+    PageRef page;
+    const uint8_t* bytes;
+    size_t size;
+};
+
+// A Jet 4.0 file can be no larger (its page numbers would allow more).
+inline constexpr int64_t maxFileSize = int64_t(1) << 31;
+
 class File {
 public:
-    // Checks the header (a Jet 4.0 file, whole pages) and undoes page encryption if the file has it.
+    // Checks the header (a Jet 4.0 file, whole pages, no larger than the format allows) of the
+    // file open at fd, size bytes long; pages are read as they are needed and, if the file has
+    // page encryption, decrypted then. A page no longer there is a Fault naming the change.
+    File(core::FileDescriptor fd, int64_t size);
+    // The same over bytes in memory.
     explicit File(QByteArray bytes);
+
+    // The descriptor pages are read from; -1 over bytes.
+    int descriptor() const { return fd_.get(); }
+    // Lets the pages read so far go (a later read reads them again).
+    void forgetPages();
 
     uint32_t pageCount() const { return pages_; }
     std::vector<CatalogEntry> catalog() const;
@@ -83,9 +118,11 @@ public:
     void scan(const TableDef& t, std::string& buffer, RowSink&& row) const;
 
 private:
-    const uint8_t* page(uint32_t n) const;
+    void checkHeader(int64_t size, const uint8_t* head, size_t headSize);
+    PageRef page(uint32_t n) const;
+    void load(uint32_t n, uint8_t* out) const;
     // The bytes of row pageRow (page << 8 | row): its place inside its page.
-    std::pair<const uint8_t*, size_t> rowAt(uint32_t pageRow) const;
+    RowRef rowAt(uint32_t pageRow) const;
     std::vector<uint32_t> usedPages(uint32_t mapRow, uint32_t owner) const;
     void longValue(const uint8_t* field, size_t size, std::string& out, size_t& budget) const;
     void decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<Value>& out, std::string& buffer,
@@ -93,8 +130,15 @@ private:
     void scanPages(const TableDef& t, std::string& buffer, std::vector<Value>& values,
                    bool (*sink)(void*, std::vector<Value>&), void* context) const;
 
-    QByteArray bytes_;
+    QByteArray bytes_;         // the file, when handed in whole
+    core::FileDescriptor fd_;  // else where pages are read
     uint32_t pages_ = 0;
+    uint32_t key_ = 0;         // of page encryption; 0 without
+    struct Slot {
+        uint32_t number = UINT32_MAX;
+        std::shared_ptr<uint8_t[]> bytes;
+    };
+    mutable std::vector<Slot> cache_;  // pages read, each in the slot of its number
 };
 
 template <typename RowSink>

@@ -32,6 +32,14 @@ QString quoted(const QString& id) {
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
 
+// A name as the engine matches names: ASCII letters in either case, every other character exact.
+std::string engineKey(std::string key) {
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return key;
+}
+std::string engineKey(const QString& name) { return engineKey(name.toUtf8().toStdString()); }
+
 const char* sqlType(uint8_t type) {
     switch (type) {
     case jet::Bool: case jet::Byte: case jet::Integer: case jet::Long: return "INTEGER";
@@ -62,8 +70,9 @@ int firstLong(const jet::TableDef& t) {
 // plain rowids in the same order.
 class TableWriter {
 public:
-    TableWriter(sqlite3* db, const jet::TableDef& t, int alias)
-        : db_(db), t_(t), alias_(alias) {
+    // aside: a name of the copy's own for the table while it is rebuilt.
+    TableWriter(sqlite3* db, const jet::TableDef& t, int alias, QString aside)
+        : db_(db), t_(t), alias_(alias), aside_(std::move(aside)) {
         prepare();
     }
 
@@ -78,13 +87,18 @@ public:
             const Value& v = values[c];
             const int p = int(c) + 1;
             const char* at = buffer.data() + v.offset;
+            int rc = SQLITE_OK;
             switch (v.kind) {
-            case Value::Int: sqlite3_bind_int64(insert_.get(), p, v.number); break;
-            case Value::Real: sqlite3_bind_double(insert_.get(), p, v.real); break;
-            case Value::Text: sqlite3_bind_text(insert_.get(), p, at, int(v.length), SQLITE_STATIC); break;
-            case Value::Blob: sqlite3_bind_blob(insert_.get(), p, v.length ? at : "", int(v.length), SQLITE_STATIC); break;
-            case Value::Null: sqlite3_bind_null(insert_.get(), p); break;
+            case Value::Int: rc = sqlite3_bind_int64(insert_.get(), p, v.number); break;
+            case Value::Real: rc = sqlite3_bind_double(insert_.get(), p, v.real); break;
+            case Value::Text: rc = sqlite3_bind_text64(insert_.get(), p, at, v.length, SQLITE_STATIC, SQLITE_UTF8); break;
+            case Value::Blob: rc = sqlite3_bind_blob64(insert_.get(), p, v.length ? at : "", v.length, SQLITE_STATIC); break;
+            case Value::Null: rc = sqlite3_bind_null(insert_.get(), p); break;
             }
+            // A value the engine refuses (longer than its limit) would otherwise go in as NULL.
+            if (rc != SQLITE_OK)
+                throw Fault{QStringLiteral("a value of column \"%1\" cannot be copied (%2)")
+                                .arg(t_.columns[c].name, QString::fromUtf8(sqlite3_errstr(rc)))};
         }
         const int rc = sqlite3_step(insert_.get());
         sqlite3_reset(insert_.get());
@@ -111,7 +125,7 @@ private:
         alias_ = -1;
         insert_.reset();
         const QString name = quoted(t_.name);
-        const QString moved = quoted(t_.name + QStringLiteral("_rising"));
+        const QString moved = quoted(aside_);
         exec(db_, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(name, moved));
         exec(db_, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columnList(t_, -1)));
         exec(db_, QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ORDER BY rowid").arg(name, moved));
@@ -122,14 +136,15 @@ private:
     sqlite3* db_;
     const jet::TableDef& t_;
     int alias_;
+    QString aside_;
     int64_t last_ = 0;
     size_t rows_ = 0;
     SqliteStatement insert_;
 };
 
-// The index ix on the filled table t (whose rowid is column alias, or -1): an index on the rowid
-// alone is the table itself; one naming a column t lacks is not made.
-void createIndex(sqlite3* db, const jet::TableDef& t, int alias, const JetIndex& ix) {
+// The index ix, named name, on the filled table t (whose rowid is column alias, or -1): an index
+// on the rowid alone is the table itself; one naming a column t lacks is not made.
+void createIndex(sqlite3* db, const jet::TableDef& t, int alias, const JetIndex& ix, const QString& name) {
     if (ix.table.compare(t.name, Qt::CaseInsensitive) != 0) return;
     QStringList cols;
     for (const QString& c : ix.columns) {
@@ -140,9 +155,7 @@ void createIndex(sqlite3* db, const jet::TableDef& t, int alias, const JetIndex&
             }
     }
     if (cols.size() != ix.columns.size()) return;
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                 .arg(quoted(t.name + QLatin1Char('_') + ix.columns.join(QLatin1Char('_'))), quoted(t.name),
-                      cols.join(QLatin1Char(','))));
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(name), quoted(t.name), cols.join(QLatin1Char(','))));
 }
 
 // strcomp(a, b, 0): by UTF-16 code units, -1/0/1; NULL when either is NULL.
@@ -165,34 +178,49 @@ void strcompFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 
 } // namespace
 
-std::optional<FileStamp> stampOf(const QString& path) {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+namespace {
+
+FileStamp stampOf(const struct stat& st) {
     return FileStamp{int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size), int64_t(st.st_mtim.tv_sec),
                      int64_t(st.st_mtim.tv_nsec)};
 }
 
+} // namespace
+
+std::optional<FileStamp> stampOf(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return stampOf(st);
+}
+
 namespace {
 
-QByteArray readFile(const QString& path) {
-    core::FileContents f = core::readRegularFile(path);
+// The file at path opened for its pages to be read as they are needed, and its stamp as opened.
+std::unique_ptr<jet::File> openFile(const QString& path, std::optional<FileStamp>& stamp) {
+    core::OpenFile f = core::openRegularFile(path);
     switch (f.status) {
-    case core::FileContents::Read: return std::move(f.bytes);
-    case core::FileContents::Missing: throw Fault{QStringLiteral("the file does not exist")};
-    case core::FileContents::Folder: throw Fault{QStringLiteral("it is a folder, not a file")};
-    case core::FileContents::NotRegular: throw Fault{QStringLiteral("it is not a regular file")};
-    case core::FileContents::Unreadable:
+    case core::OpenFile::Open: break;
+    case core::OpenFile::Missing: throw Fault{QStringLiteral("the file does not exist")};
+    case core::OpenFile::Folder: throw Fault{QStringLiteral("it is a folder, not a file")};
+    case core::OpenFile::NotRegular: throw Fault{QStringLiteral("it is not a regular file")};
+    case core::OpenFile::Unreadable:
         throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(f.error)))};
     }
-    throw Fault{QStringLiteral("the file cannot be read")};
+    struct stat st;
+    if (::fstat(f.fd.get(), &st) != 0)
+        throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+    stamp = stampOf(st);
+    return std::make_unique<jet::File>(std::move(f.fd), f.size);
 }
 
 } // namespace
 
-struct JetMirror::State {
-    jet::TableDef def;
+struct JetMirror::Table {
+    jet::CatalogEntry entry;
+    jet::TableDef def;   // once read
     std::string engineName;  // as the engine names it to the authorizer
-    enum { Empty, Filled, Failed } state = Empty;
+    // Listed: only its catalog row read. Unreadable: its definition is damaged (never created).
+    enum { Listed, Unreadable, Created, Filled, Failed } state = Listed;
     QString failure;
     int alias = -1;  // the rowid column once filled
 };
@@ -208,9 +236,9 @@ JetMirror::JetMirror(const QString& path, const QByteArray& bytes, std::vector<J
 
 void JetMirror::open(const QByteArray* bytes) {
     try {
-        if (!bytes) stamp_ = stampOf(path_);
-        file_ = std::make_unique<jet::File>(bytes ? *bytes : readFile(path_));
-        const std::vector<jet::CatalogEntry> catalog = file_->catalog();
+        file_ = bytes ? std::make_unique<jet::File>(*bytes) : openFile(path_, stamp_);
+        std::vector<jet::CatalogEntry> catalog = file_->catalog();
+        checkUnchanged();
 
         prepareEngine();
         sqlite3* db = nullptr;
@@ -225,7 +253,8 @@ void JetMirror::open(const QByteArray* bytes) {
             throw Fault{QString::fromUtf8(sqlite3_errmsg(db))};
 
         QSet<QString> seen;
-        for (const jet::CatalogEntry& e : catalog) {
+        tables_.reserve(catalog.size());
+        for (jet::CatalogEntry& e : catalog) {
             // SQLite reserves names beginning with "sqlite_"; the program reads no such table.
             if (e.system || e.name.startsWith(QLatin1String("MSys"), Qt::CaseInsensitive) || e.name.startsWith(QLatin1Char('~'))
                 || e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
@@ -233,16 +262,14 @@ void JetMirror::open(const QByteArray* bytes) {
             // A name the catalog repeats (damage: Jet keeps names unique) names its first table.
             if (seen.contains(e.name.toCaseFolded())) continue;
             seen.insert(e.name.toCaseFolded());
-            try {
-                auto s = std::make_unique<State>();
-                s->def = file_->table(e.name, e.page);
-                s->engineName = e.name.toUtf8().toStdString();
-                exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(e.name), columnList(s->def, firstLong(s->def))));
-                tables_.push_back(std::move(s));
-            } catch (const Fault& f) {
-                unreadable_.emplace_back(e.name, f.reason);
-            }
+            Table& t = tables_.emplace_back();
+            t.entry = std::move(e);
+            t.engineName = t.entry.name.toUtf8().toStdString();
         }
+        // Names equal but for case are left out above, so each table has its own key.
+        byName_.reserve(tables_.size());
+        for (Table& t : tables_) byName_.emplace(engineKey(t.entry.name), &t);
+        unfilled_ = toRead_ = tables_.size();
     } catch (const Fault& f) {
         fail(f.reason);
     }
@@ -254,31 +281,67 @@ void JetMirror::fail(const QString& reason) const {
     throw DbError(QStringLiteral("Cannot open the Jet database \"%1\": %2").arg(path_, reason));
 }
 
-// Before a statement runs, the tables it reads are filled: the engine's authorizer names each
-// one while the statement is prepared (also a table read for its rows alone, as by count(*)).
-// A table whose definition is damaged is not in the copy; the engine's "no such table" for it
-// becomes its damage. A statement text whose tables are all filled, or any once every table is,
-// runs without this step.
+JetMirror::Table* JetMirror::find(const QString& name) {
+    const auto it = byName_.find(engineKey(name));
+    return it == byName_.end() ? nullptr : it->second;
+}
+
+// A name of the copy's own: one no table of the file has (a '!' more until none has it; only a
+// damaged file holds a name with a '.' or '!').
+QString JetMirror::ownName(QString name) const {
+    while (byName_.count(engineKey(name))) name += QLatin1Char('!');
+    return name;
+}
+
+// The table's definition read and the table made, empty; a damaged definition is the table's
+// damage from now on.
+void JetMirror::create(Table& t) {
+    if (t.state != Table::Listed) return;
+    try {
+        if (!file_) readAgain();
+        checkUnchanged();
+        t.def = file_->table(t.entry.name, t.entry.page);
+        checkUnchanged();
+        exec(db_.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.entry.name), columnList(t.def, firstLong(t.def))));
+        t.state = Table::Created;
+    } catch (const Fault& f) {
+        t.state = Table::Unreadable;
+        --toRead_;
+        t.failure = QStringLiteral("table \"%1\": %2").arg(t.entry.name, f.reason);
+        releaseFileWhenRead();
+        fail(t.failure);
+    }
+}
+
+// Before a statement runs, the tables it reads are made and filled. Preparing it names, in the
+// engine's "no such table", a table not made yet: that one is made and the statement prepared
+// again, until it prepares or fails for another reason (or names a table the file lacks, which
+// stays the engine's error). Then the engine's authorizer names each table it reads (also a
+// table read for its rows alone, as by count(*)). A statement text whose tables are all filled,
+// or any once every table is, runs without this step.
 Result JetMirror::run(const QString& sql, const std::vector<QString>& params) {
-    if (!ready_.contains(sql)
-        && (!unreadable_.empty() || std::any_of(tables_.begin(), tables_.end(), [](const auto& s) { return s->state != State::Filled; }))) {
+    if (!ready_.contains(sql) && unfilled_ > 0) {
         sqlite3* db = db_.get();
-        reading_.clear();
-        sqlite3_set_authorizer(db, &JetMirror::authorize, this);
-        sqlite3_stmt* prepared = nullptr;
-        const int rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &prepared, nullptr);
-        sqlite3_set_authorizer(db, nullptr, nullptr);
-        sqlite3_finalize(prepared);  // prepared only for the authorizer's report
-        if (rc != SQLITE_OK) {
+        int rc;
+        for (;;) {
+            reading_.clear();
+            sqlite3_set_authorizer(db, &JetMirror::authorize, this);
+            sqlite3_stmt* prepared = nullptr;
+            rc = sqlite3_prepare16_v2(db, sql.utf16(), int(sql.size() * sizeof(char16_t)), &prepared, nullptr);
+            sqlite3_set_authorizer(db, nullptr, nullptr);
+            sqlite3_finalize(prepared);  // prepared only for the authorizer's report
+            if (rc == SQLITE_OK) break;
             QString missing = QString::fromUtf8(sqlite3_errmsg(db));
-            if (missing.startsWith(QLatin1String("no such table: "))) {
-                missing = missing.mid(15);
-                if (missing.startsWith(QLatin1String("main."))) missing = missing.mid(5);
-                for (const auto& [name, reason] : unreadable_)
-                    if (name.compare(missing, Qt::CaseInsensitive) == 0) fail(QStringLiteral("table \"%1\": %2").arg(name, reason));
-            }
+            if (!missing.startsWith(QLatin1String("no such table: "))) break;
+            missing = missing.mid(15);
+            if (missing.startsWith(QLatin1String("main."))) missing = missing.mid(5);
+            Table* t = find(missing);
+            if (!t) break;
+            if (t->state == Table::Unreadable || t->state == Table::Failed) fail(t->failure);
+            if (t->state != Table::Listed) break;
+            create(*t);
         }
-        for (State* s : std::exchange(reading_, {})) fill(*s);
+        for (Table* t : std::exchange(reading_, {})) fill(*t);
         if (rc == SQLITE_OK) {
             if (ready_.size() >= 256) ready_.clear();  // the program sends a handful of texts
             ready_.insert(sql);
@@ -290,45 +353,58 @@ Result JetMirror::run(const QString& sql, const std::vector<QString>& params) {
 int JetMirror::authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
     if (action != SQLITE_READ || !table) return SQLITE_OK;
     auto* m = static_cast<JetMirror*>(self);
-    for (const auto& s : m->tables_)
-        if (s->state != State::Filled && s->engineName == table
-            && std::find(m->reading_.begin(), m->reading_.end(), s.get()) == m->reading_.end())
-            m->reading_.push_back(s.get());
+    const auto it = m->byName_.find(engineKey(std::string(table)));
+    if (it == m->byName_.end()) return SQLITE_OK;
+    Table* t = it->second;
+    if (t->state != Table::Filled && t->engineName == table
+        && std::find(m->reading_.begin(), m->reading_.end(), t) == m->reading_.end())
+        m->reading_.push_back(t);
     return SQLITE_OK;
 }
 
-void JetMirror::fill(State& s) {
-    if (s.state == State::Filled) return;
-    if (s.state == State::Failed) fail(s.failure);
+void JetMirror::fill(Table& t) {
+    if (t.state == Table::Filled) return;
+    if (t.state == Table::Listed) create(t);
+    if (t.state == Table::Failed || t.state == Table::Unreadable) fail(t.failure);
     sqlite3* db = db_.get();
-    const jet::TableDef& t = s.def;
+    const jet::TableDef& def = t.def;
+    const QString aside = ownName(def.name + QStringLiteral("!rising"));
     try {
         if (!file_) readAgain();
         exec(db, QStringLiteral("BEGIN"));
-        TableWriter writer(db, t, firstLong(t));
+        TableWriter writer(db, def, firstLong(def), aside);
         std::string buffer;
-        file_->scan(t, buffer, [&](std::vector<Value>& values) {
+        checkUnchanged();
+        file_->scan(def, buffer, [&](std::vector<Value>& values) {
             writer.write(values, buffer);
             buffer.clear();
             return true;
         });
+        checkUnchanged();  // else the rows may mix two versions of the file
         exec(db, QStringLiteral("COMMIT"));
-        s.alias = writer.alias();
+        t.alias = writer.alias();
         for (const JetIndex& ix : indexes_)
-            if (!ix.onRequest || indexesRequested_) createIndex(db, t, s.alias, ix);
-        s.state = State::Filled;
+            if (!ix.onRequest || indexesRequested_) createIndex(db, def, t.alias, ix, indexName(def, ix));
+        t.state = Table::Filled;
+        t.def.dataPages = {};  // read once
+        --unfilled_;
+        --toRead_;
         releaseFileWhenRead();
     } catch (const Fault& f) {
         // Whatever went in goes out again: the table stays empty and reports its damage.
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(t.name + QStringLiteral("_rising"))).toUtf8().constData(),
-                     nullptr, nullptr, nullptr);
-        sqlite3_exec(db, QStringLiteral("DELETE FROM %1").arg(quoted(t.name)).toUtf8().constData(), nullptr, nullptr, nullptr);
-        s.state = State::Failed;
-        s.failure = QStringLiteral("table \"%1\": %2").arg(t.name, f.reason);
+        sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(aside)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, QStringLiteral("DELETE FROM %1").arg(quoted(def.name)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        t.state = Table::Failed;
+        t.failure = QStringLiteral("table \"%1\": %2").arg(def.name, f.reason);
+        --toRead_;
         releaseFileWhenRead();
-        fail(s.failure);
+        fail(t.failure);
     }
+}
+
+QString JetMirror::indexName(const jet::TableDef& t, const JetIndex& ix) const {
+    return ownName(t.name + QLatin1Char('.') + ix.columns.join(QLatin1Char('.')));
 }
 
 void JetMirror::releaseFile() {
@@ -336,34 +412,54 @@ void JetMirror::releaseFile() {
 }
 
 void JetMirror::readAgain() {
-    if (stampOf(path_) != stamp_) throw Fault{QStringLiteral("the file has changed since it was opened")};
-    file_ = std::make_unique<jet::File>(readFile(path_));
+    const std::optional<FileStamp> first = stamp_;
+    std::optional<FileStamp> now;
+    try {
+        file_ = openFile(path_, now);
+    } catch (const Fault&) {
+        now.reset();
+    }
+    if (!now || now != first) {
+        file_.reset();
+        throw Fault{QStringLiteral("the file has changed since it was opened")};
+    }
 }
 
-// Once no table is left to fill, the file's bytes are no longer needed.
+// Pages are read from the file as it is now: a file written over in place since it was opened
+// fails the read rather than mix two versions. (One replaced by another file is still read
+// through the descriptor opened.)
+void JetMirror::checkUnchanged() const {
+    if (!stamp_ || !file_) return;
+    struct stat st;
+    if (::fstat(file_->descriptor(), &st) != 0 || stampOf(st) != *stamp_)
+        throw Fault{QStringLiteral("the file has changed since it was opened")};
+}
+
+// Once no table is left to read, the file is no longer needed; until then only the pages read
+// for the table being filled are kept.
 void JetMirror::releaseFileWhenRead() {
-    for (const auto& s : tables_)
-        if (s->state == State::Empty) return;
-    file_.reset();
+    if (toRead_ == 0) file_.reset();
+    else if (file_) file_->forgetPages();
 }
 
 void JetMirror::fillTable(const QString& name) {
-    for (const auto& [table, reason] : unreadable_)
-        if (table.compare(name, Qt::CaseInsensitive) == 0) fail(QStringLiteral("table \"%1\": %2").arg(table, reason));
-    for (const auto& s : tables_)
-        if (s->def.name.compare(name, Qt::CaseInsensitive) == 0) fill(*s);
+    if (Table* t = find(name)) fill(*t);
+}
+
+void JetMirror::limitValueLength(int bytes) {
+    sqlite3_limit(db_.get(), SQLITE_LIMIT_LENGTH, bytes);
 }
 
 void JetMirror::buildIndexes() {
     if (indexesRequested_) return;
     indexesRequested_ = true;
-    for (const auto& s : tables_) {
-        if (s->state != State::Filled) continue;
+    for (const Table& t : tables_) {
+        if (t.state != Table::Filled) continue;
         try {
             for (const JetIndex& ix : indexes_)
-                if (ix.onRequest) createIndex(db_.get(), s->def, s->alias, ix);
+                if (ix.onRequest) createIndex(db_.get(), t.def, t.alias, ix, indexName(t.def, ix));
         } catch (const Fault& f) {
-            fail(QStringLiteral("table \"%1\": %2").arg(s->def.name, f.reason));
+            fail(QStringLiteral("table \"%1\": %2").arg(t.def.name, f.reason));
         }
     }
 }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace data {
@@ -26,6 +28,7 @@ namespace detail {
 
 namespace jet {
 class File;
+struct TableDef;
 }
 
 // What tells one version of a file from another: device, inode, size and modification time.
@@ -36,9 +39,13 @@ struct FileStamp {
 // The stamp of the regular file at path; none when there is none.
 std::optional<FileStamp> stampOf(const QString& path);
 
-// At construction: the file is read and checked, its catalog and every user table's definition
-// read, and each table created empty (SQLite names reserved by the engine left out). A table
-// whose definition is damaged does not stop this; a statement reading it gets the damage.
+// At construction: the file is opened and checked and its catalog read; its pages are read as
+// they are needed, never the whole file. A user table (SQLite
+// names reserved by the engine left out) costs no more than its catalog row until a statement
+// names it: then its definition is read and it is created, empty, and filled before the statement
+// runs. A table whose definition is damaged does not stop the opening; a statement reading it
+// gets the damage. The copy's own objects (indexes, a table moved aside while it is rebuilt)
+// have names holding a '.' or '!', which no Jet name can hold.
 //
 // SQLite types: Yes/No (1/0), Byte, Integer and Long Integer INTEGER; Single and Double REAL
 // (a Single as the double of its shortest decimal text; a NaN, which REAL cannot hold, as the
@@ -66,27 +73,36 @@ public:
     void buildIndexes();
     // Fills the table of that name now (nothing when there is none); its damage as run() gives it.
     void fillTable(const QString& name);
-    // Lets the file's bytes go until a table still empty needs them: that fill reads the file
-    // again, and fails naming the change when the file is no longer the one first read.
+    // Closes the file until a table still empty needs it: that table opens the file again, and
+    // fails naming the change when the file is no longer the one first opened.
     void releaseFile();
+    // The longest text or blob one value may have (SQLite's limit unless lowered, as by tests).
+    void limitValueLength(int bytes);
 
 private:
-    struct State;
+    struct Table;
     static int authorize(void* self, int action, const char* table, const char*, const char*, const char*);
-    void fill(State& s);
+    Table* find(const QString& name);
+    void create(Table& t);
+    void fill(Table& t);
+    QString ownName(QString name) const;
+    QString indexName(const jet::TableDef& t, const JetIndex& ix) const;
     void releaseFileWhenRead();
     void readAgain();
+    void checkUnchanged() const;
     void open(const QByteArray* bytes);
     [[noreturn]] void fail(const QString& reason) const;
 
     QString path_;
     std::unique_ptr<jet::File> file_;
-    std::optional<FileStamp> stamp_;  // of the file as first read; none for bytes handed in
+    std::optional<FileStamp> stamp_;  // of the file as first opened; none for bytes handed in
     std::vector<JetIndex> indexes_;
     bool indexesRequested_ = false;
-    std::vector<std::unique_ptr<State>> tables_;
-    std::vector<std::pair<QString, QString>> unreadable_;  // table name, what is wrong
-    std::vector<State*> reading_;                          // read by the statement being prepared
+    std::vector<Table> tables_;                            // the catalog's user tables, in its order
+    std::unordered_map<std::string, Table*> byName_;       // by name as the engine matches names
+    size_t unfilled_ = 0;                                  // tables not filled (also those that failed)
+    size_t toRead_ = 0;                                    // tables the file may still be read for
+    std::vector<Table*> reading_;                          // read by the statement being prepared
     QSet<QString> ready_;                                  // statement texts whose tables are filled
     SqliteHandle db_;
 };

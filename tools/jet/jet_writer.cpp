@@ -581,7 +581,7 @@ uint8_t typeCode(ColumnType t) {
     throw std::logic_error("jet: unknown column type");
 }
 
-std::vector<uint8_t> build(const std::vector<Table>& tables) {
+std::vector<uint8_t> build(const std::vector<Table>& tables, const std::vector<CatalogRow>& extraRows) {
     checkTables(tables);
     File f;
     f.addPage();                // header
@@ -630,6 +630,12 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
     object(int32_t(catalogDef), tablesId, u"MSysObjects", 1, 0x80000000u);
     for (size_t t = 0; t < tables.size(); ++t)
         object(int32_t(defPages[t][0]), tablesId, std::u16string(tables[t].name.begin(), tables[t].name.end()), 1, 0);
+    for (const CatalogRow& row : extraRows) {
+        size_t t = 0;
+        while (t < tables.size() && !sameName(tables[t].name, row.definitionOf)) ++t;
+        if (t == tables.size()) throw std::runtime_error("a catalog row shares the definition of no table: " + row.definitionOf);
+        object(int32_t(defPages[t][0]), tablesId, row.name, 1, 0);
+    }
     RowPages catalogPages(f, catalogDef);
     {
         RowBuilder rb(catalog);
@@ -698,8 +704,8 @@ std::vector<uint8_t> build(const std::vector<Table>& tables) {
 
 } // namespace
 
-void writeFile(const std::string& path, const std::vector<Table>& tables) {
-    const std::vector<uint8_t> bytes = build(tables);
+void writeFile(const std::string& path, const std::vector<Table>& tables, const std::vector<CatalogRow>& extraRows) {
+    const std::vector<uint8_t> bytes = build(tables, extraRows);
     // Written beside the target and renamed, so that a failure leaves no half-written file.
     const std::string tmp = path + ".part";
     {

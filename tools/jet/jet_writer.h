@@ -56,7 +56,15 @@ struct Table {
     std::vector<DeletedRows> deleted = {};
 };
 
-// Writes the tables to path (replacing the file). Throws std::runtime_error on failure.
-void writeFile(const std::string& path, const std::vector<Table>& tables);
+// A catalog row beyond those of the tables, naming a table whose definition is another's (files
+// that stress the catalog): name in any characters, sharing the definition of the table named.
+struct CatalogRow {
+    std::u16string name;
+    std::string definitionOf;
+};
+
+// Writes the tables to path (replacing the file), their catalog rows followed by extraRows.
+// Throws std::runtime_error on failure.
+void writeFile(const std::string& path, const std::vector<Table>& tables, const std::vector<CatalogRow>& extraRows = {});
 
 } // namespace jet
