@@ -51,13 +51,15 @@ struct MdbClose {
     void operator()(MdbHandle* h) const { mdb_close(h); }
 };
 
-std::vector<ReadTable> readBack(const std::string& path) {
+// bindSize bounds what libmdb gives of a value: it allocates that much for every memo it reads, which
+// the sanitizers make costly over many rows.
+std::vector<ReadTable> readBack(const std::string& path, size_t bindSize = kBindSize) {
     const std::unique_ptr<MdbHandle, MdbClose> handle(mdb_open(path.c_str(), MDB_NOFLAGS));
     MdbHandle* mdb = handle.get();
     if (!mdb) throw std::runtime_error("mdb_open failed: " + path);
     iconv_close(mdb->iconv_in);
     mdb->iconv_in = iconv_open("UTF-8", "UTF-16LE");
-    mdb_set_bind_size(mdb, kBindSize);
+    mdb_set_bind_size(mdb, bindSize);
     mdb_set_date_fmt(mdb, "%Y-%m-%d %H:%M:%S");
     std::vector<ReadTable> out;
     if (!mdb_read_catalog(mdb, MDB_TABLE)) throw std::runtime_error("no catalog");
@@ -68,7 +70,7 @@ std::vector<ReadTable> readBack(const std::string& path) {
         if (!table || !mdb_read_columns(table)) throw std::runtime_error("cannot read table definition");
         ReadTable rt;
         rt.name = entry->object_name;
-        std::vector<std::string> bound(table->num_cols, std::string(kBindSize, '\0'));
+        std::vector<std::string> bound(table->num_cols, std::string(bindSize, '\0'));
         for (unsigned c = 0; c < table->num_cols; ++c) {
             auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, c));
             rt.columns.push_back(col->name);
@@ -159,10 +161,10 @@ class JetWriterTest : public ::testing::Test {
 protected:
     std::string path(const std::string& name = "t.mdb") { return dir.filePath(QString::fromStdString(name)).toStdString(); }
 
-    void roundTrip(const std::vector<Table>& tables) {
+    void roundTrip(const std::vector<Table>& tables, size_t bindSize = kBindSize) {
         const std::string p = path();
         jet::writeFile(p, tables);
-        expectSame(tables, readBack(p));
+        expectSame(tables, readBack(p, bindSize));
     }
 
     QTemporaryDir dir;
@@ -258,7 +260,7 @@ TEST_F(JetWriterTest, ManyRowsSpreadOverManyPages) {
         big.rows.push_back({Cell::of(i * 7 - 100000), Cell::of(ch),
                             i % 5 == 0 ? Cell::null() : Cell::of(repeat(u"说明", size_t(i % 40))), Cell::of(int32_t(i % 65536 - 32768))});
     }
-    roundTrip({big});
+    roundTrip({big}, 4096);  // its longest memo is 80 characters
     // Large enough that the usage map lives on map pages rather than in the definition's row.
     EXPECT_GT(std::filesystem::file_size(path()), 64u * 8 * 4096);
 }
