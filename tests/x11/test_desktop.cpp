@@ -217,7 +217,10 @@ TEST_P(Desktop, AnIndexWindowCentredOverTheMainFrameKeepsItsWholeFrameInsideTheW
         StartedApp s;
         TForm2* w = s.main();
         waitUntilPlaced(w, managed());
+        const QRect before = clientOnScreen(w);
         w->move(mainFrameAt);
+        // A loaded window manager may carry out the move after the window has looked still for a while.
+        waitFor([&] { return clientOnScreen(w) != before; });
         waitUntilPlaced(w, managed());
         const QRect mainOuter = clientOnScreen(w).marginsAdded(frameOf(w));
         w->Button4->click();
