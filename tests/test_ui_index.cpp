@@ -12,7 +12,9 @@
 #include "py.h"
 #include "support/windows.h"
 
+#include <QBackingStore>
 #include <QGroupBox>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,7 +247,8 @@ TEST(PinyinWindow, MakesTheSyllableButtonsInOrder) {
 }
 
 // The buttons are made after the main window's first paint, in the loop's spare time, with the
-// windows still hidden; every one of them shows with its window.
+// windows still hidden, which are then drawn into the backing store their first showing paints
+// into; every button shows with its window.
 TEST(IndexWindows, MakeTheirButtonsInTheSpareTimeAfterTheMainWindowIsPainted) {
     support::Files hidden;
     hidden.show = false;
@@ -258,6 +261,13 @@ TEST(IndexWindows, MakeTheirButtonsInTheSpareTimeAfterTheMainWindowIsPainted) {
     EXPECT_EQ(fbs->findChildren<QPushButton*>().size(), 6);
     EXPECT_FALSE(fpy->isVisible());
     EXPECT_FALSE(fbs->isVisible());
+    for (QWidget* w : {static_cast<QWidget*>(fbs), static_cast<QWidget*>(fpy)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        ASSERT_TRUE(QTest::qWaitFor([w] { return w->backingStore() && w->backingStore()->size() == w->size(); }));
+        const auto* drawn = dynamic_cast<const QImage*>(w->backingStore()->paintDevice());
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->convertToFormat(QImage::Format_RGB32), w->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    }
     s.main()->Button4Click();
     s.main()->Button3Click();
     for (QWidget* w : {static_cast<QWidget*>(fbs), static_cast<QWidget*>(fpy)}) {

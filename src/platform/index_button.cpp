@@ -3,10 +3,10 @@
 #include "platform/guard.h"
 #include "platform/style.h"
 
+#include <QBackingStore>
 #include <QColor>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QImage>
 #include <QPushButton>
 
 namespace platform {
@@ -61,12 +61,23 @@ public:
             post();
             return true;
         }
-        // Once drawn off screen, the window's first showing finds its style sheet's rules, its
-        // fonts and its glyphs ready; its native window is made too.
+        // The window is drawn once into its own backing store, before it shows: its first
+        // showing then finds its native window, its style sheet's rules, fonts and glyphs, and the
+        // image it paints into (shared with the X server) made, its pages touched. A scroll by
+        // nothing has the X server copy that image into its own pixmap (xcb), so that the
+        // server's first reading of the shared pages is done now too, not at the first showing.
         auto* window = static_cast<QWidget*>(parent());
-        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
-        window->render(&image);
-        window->winId();   // the native window, made now rather than at the click
+        if (!window->isVisible()) {
+            window->winId();
+            if (QBackingStore* store = window->backingStore()) {
+                const QRect all(QPoint(), window->size());
+                store->resize(all.size());
+                store->beginPaint(all);
+                window->render(store->paintDevice());
+                store->endPaint();
+                store->scroll(all, 0, 0);
+            }
+        }
         deleteLater();
         return true;
     }
