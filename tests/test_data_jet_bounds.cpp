@@ -26,9 +26,12 @@ std::vector<jet::Table> smallTables() {
     return kxdata::jetTables(d.kangxi, d.kxbs, d.py);
 }
 
+// The tables statements see in the copy (a table with Memo columns is a view over one of the
+// copy's own, whose name holds a '!').
 QString tableNames(JetConnection& jet) {
     QStringList names;
-    for (const auto& row : jet.execute(u"select name from sqlite_master where type = 'table' order by name"_qs, {}).rows)
+    for (const auto& row : jet.execute(u"select name from sqlite_master where type in ('table', 'view') "
+                                       u"and instr(name, '!') = 0 order by name"_qs, {}).rows)
         names << row[0];
     return names.join(u' ');
 }

@@ -188,26 +188,42 @@ INSTANTIATE_TEST_SUITE_P(
         OpenAheadCase{"FileCutShortBeforeTheConnect", true, [](const QString& p) { QFile::resize(p, 4096 * 3 + 100); }, true, false}),
     [](const ::testing::TestParamInfo<OpenAheadCase>& info) { return std::string(info.param.name); });
 
-// The copy opened ahead lets the file's bytes go once its tables are filled: a table filled later
-// reads the file again, and refuses a file that has changed since, naming the change.
-TEST_F(JetFiles, ATableFilledAfterTheOpenAheadReadsTheFileAgain) {
-    fixtures::writeJetFile(path(), edgeValues());
-    for (const bool replaced : {false, true}) {
+// A table filled after the copy opened ahead reads the file it opened, as do the Memo texts
+// (left in the file): another file put in its place is not read, and one written over in place
+// is refused, naming the change, at the next read.
+TEST_F(JetFiles, ATableFilledAfterTheOpenAheadReadsTheFileItOpened) {
+    enum Change { None, Replaced, WrittenOver };
+    for (const Change change : {None, Replaced, WrittenOver}) {
+        SCOPED_TRACE(int(change));
+        fixtures::writeJetFile(path(), edgeValues());
         JetConnection::openAhead(JetConnection::connectionStringFor(path()), {}, {u"kangxi"_qs}).wait();
         JetConnection jet = connection();
         jet.connect();
-        if (replaced) {
+        const QString other = dir.file(u"other.dbx"_qs);
+        fixtures::writeJetFile(other, changedValues());
+        if (change == Replaced) {
             QFile::remove(path());
-            fixtures::writeJetFile(path(), changedValues());
+            ASSERT_TRUE(QFile::rename(other, path()));
+        } else if (change == WrittenOver) {
+            QFile in(other), out(path());
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));  // same file, truncated
+            ASSERT_EQ(out.write(in.readAll()), in.size());
+        }
+        const QString changed = u"Cannot open the Jet database \"%1\": table \"%2\": the file has changed since it was opened"_qs;
+        try {
+            EXPECT_EQ(jet.execute(u"select count(*) from kxbs"_qs, {}).rows.at(0).at(0), QString::number(edgeValues().kxbs.size()));
+            EXPECT_NE(change, WrittenOver);
+        } catch (const DbError& e) {
+            EXPECT_EQ(change, WrittenOver);
+            EXPECT_EQ(e.message(), changed.arg(path(), u"kxbs"_qs));
         }
         try {
-            const ResultSet p = jet.execute(u"select * from py"_qs, {});
-            EXPECT_FALSE(replaced);
-            ASSERT_EQ(p.rows.size(), 1u);
-            EXPECT_EQ(p.rows[0], (std::vector<QString>{u"1234567"_qs, u"丁"_qs, u"dīng"_qs}));
+            EXPECT_EQ(jet.execute(u"select lu from kangxi where id = ?"_qs, {QString::number(edgeValues().kangxi[0].id)}).rows.at(0).at(0),
+                      edgeValues().kangxi[0].lu);
+            EXPECT_NE(change, WrittenOver);
         } catch (const DbError& e) {
-            EXPECT_TRUE(replaced);
-            EXPECT_EQ(e.message(), u"Cannot open the Jet database \"%1\": table \"py\": the file has changed since it was opened"_qs.arg(path()));
+            EXPECT_EQ(change, WrittenOver);
+            EXPECT_EQ(e.message(), changed.arg(path(), u"kangxi"_qs));
         }
         EXPECT_EQ(jet.execute(u"select zi from kangxi"_qs, {}).rows.at(0).at(0), u"𠀀"_qs);  // as first read
     }

@@ -313,13 +313,14 @@ RowRef File::rowAt(uint32_t pageRow) const {
     return {std::move(p), bytes, end - start};
 }
 
-std::vector<uint32_t> File::usedPages(uint32_t mapRow, uint32_t owner) const {
+std::vector<uint32_t> File::usedPages(uint32_t mapRow) const {
     const auto [held, m, len] = rowAt(mapRow);
     std::vector<uint32_t> found;
+    // The pages themselves are read once, by the scan, which passes over those the table does
+    // not own.
     auto take = [&](uint64_t n) {
         if (n >= pages_) damaged("a usage map names a page beyond the end of the file");
-        const PageRef p = page(uint32_t(n));
-        if (p[0] == 0x01 && u32(p + 4) == owner) found.push_back(uint32_t(n));
+        found.push_back(uint32_t(n));
     };
     if (len < 1) damaged("a usage map is missing");
     if (m[0] == 0) {
@@ -398,7 +399,7 @@ TableDef File::table(const QString& name, uint32_t first) const {
     for (Column& c : cols)
         if (c.fixed) c.fixedOrdinal = fixedOrdinal++;
     t.columns = std::move(cols);
-    t.dataPages = usedPages(d.dword(55), first);
+    t.dataPages = usedPages(d.dword(55));
     return t;
 }
 
@@ -435,7 +436,7 @@ void File::longValue(const uint8_t* field, size_t size, std::string& out, size_t
 }
 
 void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<Value>& out, std::string& buffer,
-                  size_t& budget) const {
+                  size_t& budget, Memos memos, size_t only) const {
     if (len < 2) damaged("a row is cut short");
     const uint32_t rowColumns = u16(r);
     const size_t mask = (rowColumns + 7) / 8;
@@ -453,7 +454,7 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
     const uint32_t rowFixed = rowColumns > rowVar ? rowColumns - rowVar : 0;
 
     out.assign(t.columns.size(), Value{});
-    for (size_t i = 0; i < t.columns.size(); ++i) {
+    for (size_t i = only == SIZE_MAX ? 0 : only; i < (only == SIZE_MAX ? t.columns.size() : only + 1); ++i) {
         const Column& c = t.columns[i];
         Value& v = out[i];
         const size_t bit = c.number;
@@ -529,7 +530,23 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
                 thread_local std::string bytes;
                 bytes.clear();
                 longValue(p, n, bytes, budget);
+                if (memos == Memos::Defer) {
+                    // Checked as a read checks it; its text is made only when it may be too long.
+                    v.kind = Value::Deferred;
+                    v.length = 0;
+                    if (2 * uint64_t(bytes.size()) > t.memoLimit) {  // WTF-8 takes at most two bytes per byte read
+                        thread_local std::string text;
+                        text.clear();
+                        appendText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), text);
+                        if (text.size() > t.memoLimit) v.length = uint32_t(std::min<uint64_t>(text.size(), UINT32_MAX));
+                    }
+                    bytes.clear();
+                    continue;
+                }
                 appendText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), buffer);
+            } else if (memos == Memos::Defer) {
+                v.kind = Value::Deferred;
+                continue;
             }
             break;
         default:  // Binary, OLE Object and types this reader does not know: the bytes
@@ -545,8 +562,11 @@ void File::decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<V
 void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>& values,
                      bool (*sink)(void*, std::vector<Value>&), void* context) const {
     size_t budget = size_t(pages_) * pageSize;  // no long value is read twice in a sound file
+    const Memos memos = t.deferMemos ? Memos::Defer : Memos::Read;
+    uint32_t place = 0;
     for (const uint32_t n : t.dataPages) {
         const PageRef p = page(n);
+        if (p[0] != 0x01 || u32(p + 4) != t.page) continue;  // freed, or another table's since the map was written
         const uint32_t count = u16(p + 12);
         if (rowsStart + 2 * count > pageSize) damaged("a page counts more rows than it can hold");
         for (uint32_t r = 0; r < count; ++r) {
@@ -561,13 +581,29 @@ void File::scanPages(const TableDef& t, std::string& buffer, std::vector<Value>&
                 if (const PageRef target = page(to >> 8); target[0] != 0x01)
                     damaged("a moved row's pointer leads to a page that holds no rows");
                 const auto [held, row, len] = rowAt(to);
-                decode(t, row, len, values, buffer, budget);
+                decode(t, row, len, values, buffer, budget, memos);
+                place = to;
             } else {
-                decode(t, p + start, end - start, values, buffer, budget);
+                decode(t, p + start, end - start, values, buffer, budget, memos);
+                place = n << 8 | r;
+            }
+            if (t.deferMemos) {
+                Value& at = values.emplace_back();
+                at.kind = Value::Int;
+                at.number = place;
             }
             if (!sink(context, values)) return;
         }
     }
+}
+
+Value File::column(const TableDef& t, uint32_t place, size_t c, std::string& buffer) const {
+    if (c >= t.columns.size()) damaged("a value is asked of a column the table does not have");
+    const auto [held, row, len] = rowAt(place);
+    size_t budget = size_t(pages_) * pageSize;
+    std::vector<Value> values;
+    decode(t, row, len, values, buffer, budget, Memos::Read, c);
+    return values[c];
 }
 
 std::vector<CatalogEntry> File::catalog() const {

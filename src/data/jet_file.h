@@ -52,7 +52,12 @@ struct TableDef {
     uint32_t rowCount = 0;   // as the definition counts them
     uint16_t varColumns = 0;
     std::vector<Column> columns;
-    std::vector<uint32_t> dataPages;  // from the usage map, ascending
+    std::vector<uint32_t> dataPages;  // named by the usage map, ascending; those the table no longer owns are passed over
+    // When set, a scan leaves the text of Memo columns in the file: each value is checked as a
+    // read would check it, comes back Deferred, and the row's place follows its values (see scan).
+    bool deferMemos = false;
+    // The longest WTF-8 text a deferred value may have; a longer one is reported by its length.
+    uint64_t memoLimit = UINT64_MAX;
 };
 
 struct CatalogEntry {
@@ -63,7 +68,9 @@ struct CatalogEntry {
 
 // One value of a row, in the form the in-memory copy keeps it.
 struct Value {
-    enum Kind : uint8_t { Null, Int, Real, Text, Blob } kind = Null;
+    // Deferred: a Memo value left in the file; length is its text's length when that exceeds the
+    // table's memoLimit, else 0.
+    enum Kind : uint8_t { Null, Int, Real, Text, Blob, Deferred } kind = Null;
     int64_t number = 0;
     double real = 0;
     uint32_t offset = 0, length = 0;  // bytes in the caller's buffer (Text: WTF-8, Blob: raw)
@@ -111,11 +118,15 @@ public:
     TableDef table(const QString& name, uint32_t page) const;
 
     // Calls row(values) for each row of t in the file's order; values[c] belongs to t.columns[c],
-    // its text and bytes appended to buffer. Stops early when row returns false. The count in
+    // its text and bytes appended to buffer; with t.deferMemos one more value (Int) gives the
+    // row's place for column(). Stops early when row returns false. The count in
     // the definition is not checked: Jackcess and mdbtools read without it, and a file Access is
     // writing or was writing when it stopped need not match it.
     template <typename RowSink>
     void scan(const TableDef& t, std::string& buffer, RowSink&& row) const;
+    // The value of column c of the row at place (as a scan gave it), its text or bytes appended to
+    // buffer; Memo text read whatever t.deferMemos says.
+    Value column(const TableDef& t, uint32_t place, size_t c, std::string& buffer) const;
 
 private:
     void checkHeader(int64_t size, const uint8_t* head, size_t headSize);
@@ -123,10 +134,12 @@ private:
     void load(uint32_t n, uint8_t* out) const;
     // The bytes of row pageRow (page << 8 | row): its place inside its page.
     RowRef rowAt(uint32_t pageRow) const;
-    std::vector<uint32_t> usedPages(uint32_t mapRow, uint32_t owner) const;
+    std::vector<uint32_t> usedPages(uint32_t mapRow) const;
     void longValue(const uint8_t* field, size_t size, std::string& out, size_t& budget) const;
+    enum class Memos { Read, Defer };
+    // Every column of the row, or only column `only` when it is given.
     void decode(const TableDef& t, const uint8_t* r, size_t len, std::vector<Value>& out, std::string& buffer,
-                size_t& budget) const;
+                size_t& budget, Memos memos, size_t only = SIZE_MAX) const;
     void scanPages(const TableDef& t, std::string& buffer, std::vector<Value>& values,
                    bool (*sink)(void*, std::vector<Value>&), void* context) const;
 

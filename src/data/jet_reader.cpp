@@ -50,12 +50,34 @@ const char* sqlType(uint8_t type) {
     }
 }
 
+// A Memo column whose text stays in the file until a statement reads it.
+bool deferred(const jet::TableDef& t, size_t c) { return t.deferMemos && t.columns[c].type == jet::Memo; }
+
+// The place of each row in the file, beside its other columns, when its Memo text stays there.
+// No Jet column can have this name.
+const QString placeColumn = QStringLiteral("jet.place");
+
 QString columnList(const jet::TableDef& t, int rowidAlias) {
     QStringList cols;
     for (size_t c = 0; c < t.columns.size(); ++c)
-        cols << quoted(t.columns[c].name) + QLatin1Char(' ')
-                    + (int(c) == rowidAlias ? QStringLiteral("INTEGER PRIMARY KEY") : QLatin1String(sqlType(t.columns[c].type)));
+        if (!deferred(t, c))
+            cols << quoted(t.columns[c].name) + QLatin1Char(' ')
+                        + (int(c) == rowidAlias ? QStringLiteral("INTEGER PRIMARY KEY") : QLatin1String(sqlType(t.columns[c].type)));
+    if (t.deferMemos) cols << quoted(placeColumn) + QStringLiteral(" INTEGER");
     return cols.join(QLatin1Char(','));
+}
+
+// The table as statements see it: the stored columns, and each deferred Memo column's text read
+// from the file (TEXT affinity, as a stored Memo column has).
+QString viewSelect(const jet::TableDef& t, size_t tableIndex, const QString& rows) {
+    QStringList cols;
+    for (size_t c = 0; c < t.columns.size(); ++c) {
+        const QString name = quoted(t.columns[c].name);
+        cols << (deferred(t, c) ? QStringLiteral("CAST(jetmemo(%1,%2,%3) AS TEXT) AS %4")
+                                      .arg(tableIndex).arg(quoted(placeColumn)).arg(c).arg(name)
+                                : name);
+    }
+    return QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1Char(',')), quoted(rows));
 }
 
 int firstLong(const jet::TableDef& t) {
@@ -71,8 +93,11 @@ int firstLong(const jet::TableDef& t) {
 class TableWriter {
 public:
     // aside: a name of the copy's own for the table while it is rebuilt.
-    TableWriter(sqlite3* db, const jet::TableDef& t, int alias, QString aside)
-        : db_(db), t_(t), alias_(alias), aside_(std::move(aside)) {
+    // rows: the table the rows go to; view: the statement that shows them under the table's own
+    // name, when its Memo text stays in the file.
+    TableWriter(sqlite3* db, const jet::TableDef& t, int alias, QString rows, QString view, QString aside)
+        : db_(db), t_(t), alias_(alias), rows_(std::move(rows)), view_(std::move(view)), aside_(std::move(aside)) {
+        limit_ = uint64_t(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
         prepare();
     }
 
@@ -80,30 +105,32 @@ public:
     void write(const std::vector<Value>& values, const std::string& buffer) {
         if (alias_ >= 0) {
             const Value& key = values[size_t(alias_)];
-            if (key.kind != Value::Int || (rows_ > 0 && key.number <= last_)) dropAlias();
+            if (key.kind != Value::Int || (count_ > 0 && key.number <= last_)) dropAlias();
             else last_ = key.number;
         }
+        int p = 0;
         for (size_t c = 0; c < values.size(); ++c) {
             const Value& v = values[c];
-            const int p = int(c) + 1;
             const char* at = buffer.data() + v.offset;
             int rc = SQLITE_OK;
-            switch (v.kind) {
+            if (c < t_.columns.size() && deferred(t_, c)) {
+                if (v.kind == Value::Deferred && v.length > limit_) rc = SQLITE_TOOBIG;
+            } else switch (++p, v.kind) {
             case Value::Int: rc = sqlite3_bind_int64(insert_.get(), p, v.number); break;
             case Value::Real: rc = sqlite3_bind_double(insert_.get(), p, v.real); break;
             case Value::Text: rc = sqlite3_bind_text64(insert_.get(), p, at, v.length, SQLITE_STATIC, SQLITE_UTF8); break;
             case Value::Blob: rc = sqlite3_bind_blob64(insert_.get(), p, v.length ? at : "", v.length, SQLITE_STATIC); break;
-            case Value::Null: rc = sqlite3_bind_null(insert_.get(), p); break;
+            case Value::Null: case Value::Deferred: rc = sqlite3_bind_null(insert_.get(), p); break;
             }
             // A value the engine refuses (longer than its limit) would otherwise go in as NULL.
             if (rc != SQLITE_OK)
                 throw Fault{QStringLiteral("a value of column \"%1\" cannot be copied (%2)")
-                                .arg(t_.columns[c].name, QString::fromUtf8(sqlite3_errstr(rc)))};
+                                .arg(c < t_.columns.size() ? t_.columns[c].name : placeColumn, QString::fromUtf8(sqlite3_errstr(rc)))};
         }
         const int rc = sqlite3_step(insert_.get());
         sqlite3_reset(insert_.get());
         if (rc != SQLITE_DONE) throw Fault{QString::fromUtf8(sqlite3_errmsg(db_))};
-        ++rows_;
+        ++count_;
     }
 
     // The rowid column, or -1 once the rows made it a plain column.
@@ -112,8 +139,10 @@ public:
 private:
     void prepare() {
         insert_.reset();
-        QString sql = QStringLiteral("INSERT INTO %1 VALUES (").arg(quoted(t_.name));
-        for (size_t c = 0; c < t_.columns.size(); ++c) sql += c ? QStringLiteral(",?") : QStringLiteral("?");
+        QString sql = QStringLiteral("INSERT INTO %1 VALUES (").arg(quoted(rows_));
+        size_t stored = t_.deferMemos ? 1 : 0;
+        for (size_t c = 0; c < t_.columns.size(); ++c) stored += deferred(t_, c) ? 0 : 1;
+        for (size_t c = 0; c < stored; ++c) sql += c ? QStringLiteral(",?") : QStringLiteral("?");
         sql += QLatin1Char(')');
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &prepared, nullptr) != SQLITE_OK)
@@ -124,38 +153,44 @@ private:
     void dropAlias() {
         alias_ = -1;
         insert_.reset();
-        const QString name = quoted(t_.name);
+        const QString name = quoted(rows_);
         const QString moved = quoted(aside_);
+        // A rename would carry the view over to the table moved aside.
+        if (!view_.isEmpty()) exec(db_, QStringLiteral("DROP VIEW %1").arg(quoted(t_.name)));
         exec(db_, QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(name, moved));
         exec(db_, QStringLiteral("CREATE TABLE %1 (%2)").arg(name, columnList(t_, -1)));
         exec(db_, QStringLiteral("INSERT INTO %1 SELECT * FROM %2 ORDER BY rowid").arg(name, moved));
         exec(db_, QStringLiteral("DROP TABLE %1").arg(moved));
+        if (!view_.isEmpty()) exec(db_, QStringLiteral("CREATE VIEW %1 AS %2").arg(quoted(t_.name), view_));
         prepare();
     }
 
     sqlite3* db_;
     const jet::TableDef& t_;
     int alias_;
-    QString aside_;
+    QString rows_, view_, aside_;
+    uint64_t limit_ = 0;
     int64_t last_ = 0;
-    size_t rows_ = 0;
+    size_t count_ = 0;
     SqliteStatement insert_;
 };
 
-// The index ix, named name, on the filled table t (whose rowid is column alias, or -1): an index
-// on the rowid alone is the table itself; one naming a column t lacks is not made.
-void createIndex(sqlite3* db, const jet::TableDef& t, int alias, const JetIndex& ix, const QString& name) {
+// The index ix, named name, on the filled table t (rows in the table named rows, whose rowid is
+// column alias, or -1): an index on the rowid alone is the table itself; one naming a column the
+// table lacks, or one whose text stays in the file, is not made.
+void createIndex(sqlite3* db, const jet::TableDef& t, const QString& rows, int alias, const JetIndex& ix, const QString& name) {
     if (ix.table.compare(t.name, Qt::CaseInsensitive) != 0) return;
     QStringList cols;
     for (const QString& c : ix.columns) {
         for (size_t k = 0; k < t.columns.size(); ++k)
             if (t.columns[k].name.compare(c, Qt::CaseInsensitive) == 0) {
+                if (deferred(t, k)) return;
                 if (ix.columns.size() > 1 || int(k) != alias) cols << quoted(t.columns[k].name);  // else the rowid itself
                 break;
             }
     }
     if (cols.size() != ix.columns.size()) return;
-    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(name), quoted(t.name), cols.join(QLatin1Char(','))));
+    exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(quoted(name), quoted(rows), cols.join(QLatin1Char(','))));
 }
 
 // strcomp(a, b, 0): by UTF-16 code units, -1/0/1; NULL when either is NULL.
@@ -219,6 +254,7 @@ struct JetMirror::Table {
     jet::CatalogEntry entry;
     jet::TableDef def;   // once read
     std::string engineName;  // as the engine names it to the authorizer
+    QString rows;            // the engine's table of its rows: its own name, or one of the copy's own behind a view
     // Listed: only its catalog row read. Unreadable: its definition is damaged (never created).
     enum { Listed, Unreadable, Created, Filled, Failed } state = Listed;
     QString failure;
@@ -249,7 +285,9 @@ void JetMirror::open(const QByteArray* bytes) {
         if (rc != SQLITE_OK) throw Fault{QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory")};
         exec(db, QStringLiteral("PRAGMA temp_store=MEMORY; PRAGMA journal_mode=OFF"));
         if (sqlite3_create_function_v2(db, "strcomp", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, strcompFunction,
-                                       nullptr, nullptr, nullptr) != SQLITE_OK)
+                                       nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_create_function_v2(db, "jetmemo", 3, SQLITE_UTF8, this, &JetMirror::memoFunction, nullptr, nullptr,
+                                          nullptr) != SQLITE_OK)
             throw Fault{QString::fromUtf8(sqlite3_errmsg(db))};
 
         QSet<QString> seen;
@@ -289,7 +327,7 @@ JetMirror::Table* JetMirror::find(const QString& name) {
 // A name of the copy's own: one no table of the file has (a '!' more until none has it; only a
 // damaged file holds a name with a '.' or '!').
 QString JetMirror::ownName(QString name) const {
-    while (byName_.count(engineKey(name))) name += QLatin1Char('!');
+    while (byName_.count(engineKey(name)) || byRows_.count(engineKey(name))) name += QLatin1Char('!');
     return name;
 }
 
@@ -302,7 +340,15 @@ void JetMirror::create(Table& t) {
         checkUnchanged();
         t.def = file_->table(t.entry.name, t.entry.page);
         checkUnchanged();
-        exec(db_.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.entry.name), columnList(t.def, firstLong(t.def))));
+        // Memo text, most of a table's bytes, is read from the file when a statement reads it.
+        t.def.deferMemos = std::any_of(t.def.columns.begin(), t.def.columns.end(),
+                                       [](const jet::Column& c) { return c.type == jet::Memo; });
+        t.rows = t.def.deferMemos ? ownName(t.entry.name + QStringLiteral("!rows")) : t.entry.name;
+        exec(db_.get(), QStringLiteral("CREATE TABLE %1 (%2)").arg(quoted(t.rows), columnList(t.def, firstLong(t.def))));
+        if (t.def.deferMemos) {
+            byRows_.emplace(engineKey(t.rows), &t);
+            exec(db_.get(), QStringLiteral("CREATE VIEW %1 AS %2").arg(quoted(t.entry.name), viewOf(t)));
+        }
         t.state = Table::Created;
     } catch (const Fault& f) {
         t.state = Table::Unreadable;
@@ -353,10 +399,14 @@ Result JetMirror::run(const QString& sql, const std::vector<QString>& params) {
 int JetMirror::authorize(void* self, int action, const char* table, const char*, const char*, const char*) {
     if (action != SQLITE_READ || !table) return SQLITE_OK;
     auto* m = static_cast<JetMirror*>(self);
-    const auto it = m->byName_.find(engineKey(std::string(table)));
-    if (it == m->byName_.end()) return SQLITE_OK;
-    Table* t = it->second;
-    if (t->state != Table::Filled && t->engineName == table
+    const std::string key = engineKey(std::string(table));
+    Table* t = nullptr;
+    if (const auto it = m->byName_.find(key); it != m->byName_.end() && it->second->engineName == table) {
+        t = it->second;
+    } else if (const auto rows = m->byRows_.find(key); rows != m->byRows_.end()) {
+        t = rows->second;  // read for its rows alone, as by count(*), the view is not named
+    }
+    if (t && t->state != Table::Filled
         && std::find(m->reading_.begin(), m->reading_.end(), t) == m->reading_.end())
         m->reading_.push_back(t);
     return SQLITE_OK;
@@ -372,7 +422,8 @@ void JetMirror::fill(Table& t) {
     try {
         if (!file_) readAgain();
         exec(db, QStringLiteral("BEGIN"));
-        TableWriter writer(db, def, firstLong(def), aside);
+        t.def.memoLimit = uint64_t(sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1));
+        TableWriter writer(db, def, firstLong(def), t.rows, def.deferMemos ? viewOf(t) : QString(), aside);
         std::string buffer;
         checkUnchanged();
         file_->scan(def, buffer, [&](std::vector<Value>& values) {
@@ -384,9 +435,10 @@ void JetMirror::fill(Table& t) {
         exec(db, QStringLiteral("COMMIT"));
         t.alias = writer.alias();
         for (const JetIndex& ix : indexes_)
-            if (!ix.onRequest || indexesRequested_) createIndex(db, def, t.alias, ix, indexName(def, ix));
+            if (!ix.onRequest || indexesRequested_) createIndex(db, def, t.rows, t.alias, ix, indexName(def, ix));
         t.state = Table::Filled;
         t.def.dataPages = {};  // read once
+        if (def.deferMemos) memoInFile_ = true;
         --unfilled_;
         --toRead_;
         releaseFileWhenRead();
@@ -394,7 +446,7 @@ void JetMirror::fill(Table& t) {
         // Whatever went in goes out again: the table stays empty and reports its damage.
         sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
         sqlite3_exec(db, QStringLiteral("DROP TABLE IF EXISTS %1").arg(quoted(aside)).toUtf8().constData(), nullptr, nullptr, nullptr);
-        sqlite3_exec(db, QStringLiteral("DELETE FROM %1").arg(quoted(def.name)).toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_exec(db, QStringLiteral("DELETE FROM %1").arg(quoted(t.rows)).toUtf8().constData(), nullptr, nullptr, nullptr);
         t.state = Table::Failed;
         t.failure = QStringLiteral("table \"%1\": %2").arg(def.name, f.reason);
         --toRead_;
@@ -408,7 +460,51 @@ QString JetMirror::indexName(const jet::TableDef& t, const JetIndex& ix) const {
 }
 
 void JetMirror::releaseFile() {
-    if (stamp_) file_.reset();
+    if (!stamp_) return;
+    // Memo text is still read from it: the descriptor stays, so a file put in its place later
+    // does not matter.
+    if (memoInFile_ && file_) file_->forgetPages();
+    else file_.reset();
+}
+
+QString JetMirror::viewOf(const Table& t) const {
+    return viewSelect(t.def, size_t(&t - tables_.data()), t.rows);
+}
+
+// jetmemo(table, place, column): the Memo text of column of the row at place of table (its index
+// in tables_), read from the file; an error naming the file when it cannot be read.
+void JetMirror::memoFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    auto* m = static_cast<JetMirror*>(sqlite3_user_data(ctx));
+    const sqlite3_int64 table = sqlite3_value_int64(argv[0]), place = sqlite3_value_int64(argv[1]),
+                        column = sqlite3_value_int64(argv[2]);
+    if (table < 0 || size_t(table) >= m->tables_.size() || m->tables_[size_t(table)].state != Table::Filled
+        || place < 0 || place > UINT32_MAX || column < 0 || size_t(column) >= m->tables_[size_t(table)].def.columns.size()
+        || m->tables_[size_t(table)].def.columns[size_t(column)].type != jet::Memo) {
+        sqlite3_result_error(ctx, "jetmemo: no such value", -1);
+        return;
+    }
+    const Table& t = m->tables_[size_t(table)];
+    try {
+        if (!m->file_) m->readAgain();
+        m->checkUnchanged();
+        thread_local std::string text;
+        text.clear();
+        const Value v = m->file_->column(t.def, uint32_t(place), size_t(column), text);
+        m->checkUnchanged();
+        if (v.kind == Value::Text)
+            sqlite3_result_text64(ctx, text.data() + v.offset, v.length, SQLITE_TRANSIENT, SQLITE_UTF8);
+        else
+            sqlite3_result_null(ctx);
+        if (text.capacity() > (size_t(1) << 20)) std::string().swap(text);  // one long value does not stay
+    } catch (const Fault& f) {
+        const QByteArray message = QStringLiteral("Cannot open the Jet database \"%1\": table \"%2\": %3")
+                                       .arg(m->path_, t.def.name, f.reason).toUtf8();
+        sqlite3_result_error(ctx, message.constData(), int(message.size()));
+    } catch (const std::bad_alloc&) {
+        sqlite3_result_error_nomem(ctx);
+    } catch (...) {
+        sqlite3_result_error(ctx, "jetmemo: the value cannot be read", -1);
+    }
 }
 
 void JetMirror::readAgain() {
@@ -438,7 +534,7 @@ void JetMirror::checkUnchanged() const {
 // Once no table is left to read, the file is no longer needed; until then only the pages read
 // for the table being filled are kept.
 void JetMirror::releaseFileWhenRead() {
-    if (toRead_ == 0) file_.reset();
+    if (toRead_ == 0 && !memoInFile_) file_.reset();
     else if (file_) file_->forgetPages();
 }
 
@@ -457,7 +553,7 @@ void JetMirror::buildIndexes() {
         if (t.state != Table::Filled) continue;
         try {
             for (const JetIndex& ix : indexes_)
-                if (ix.onRequest) createIndex(db_.get(), t.def, t.alias, ix, indexName(t.def, ix));
+                if (ix.onRequest) createIndex(db_.get(), t.def, t.rows, t.alias, ix, indexName(t.def, ix));
         } catch (const Fault& f) {
             fail(QStringLiteral("table \"%1\": %2").arg(t.def.name, f.reason));
         }

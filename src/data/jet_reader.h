@@ -3,6 +3,9 @@
 #include "data/connection.h"
 #include "data/sqlite_handle.h"
 
+struct sqlite3_context;
+struct sqlite3_value;
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -44,7 +47,9 @@ std::optional<FileStamp> stampOf(const QString& path);
 // names reserved by the engine left out) costs no more than its catalog row until a statement
 // names it: then its definition is read and it is created, empty, and filled before the statement
 // runs. A table whose definition is damaged does not stop the opening; a statement reading it
-// gets the damage. The copy's own objects (indexes, a table moved aside while it is rebuilt)
+// gets the damage. A table with Memo columns keeps their text in the file (each value checked as
+// the table is filled, so its damage shows then): the table is a view over the engine's table of
+// the other columns, whose Memo columns read the text of the row asked for. The copy's own objects (indexes, a table moved aside while it is rebuilt)
 // have names holding a '.' or '!', which no Jet name can hold.
 //
 // SQLite types: Yes/No (1/0), Byte, Integer and Long Integer INTEGER; Single and Double REAL
@@ -82,6 +87,8 @@ public:
 private:
     struct Table;
     static int authorize(void* self, int action, const char* table, const char*, const char*, const char*);
+    static void memoFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+    QString viewOf(const Table& t) const;
     Table* find(const QString& name);
     void create(Table& t);
     void fill(Table& t);
@@ -100,6 +107,8 @@ private:
     bool indexesRequested_ = false;
     std::vector<Table> tables_;                            // the catalog's user tables, in its order
     std::unordered_map<std::string, Table*> byName_;       // by name as the engine matches names
+    std::unordered_map<std::string, Table*> byRows_;       // by the name of the copy's own table of its rows behind a view
+    bool memoInFile_ = false;                              // a filled table's Memo text is read from the file
     size_t unfilled_ = 0;                                  // tables not filled (also those that failed)
     size_t toRead_ = 0;                                    // tables the file may still be read for
     std::vector<Table*> reading_;                          // read by the statement being prepared
