@@ -486,11 +486,16 @@ void JetMirror::memoFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const Table& t = m->tables_[size_t(table)];
     try {
         if (!m->file_) m->readAgain();
-        m->checkUnchanged();
         thread_local std::string text;
         text.clear();
-        const Value v = m->file_->column(t.def, uint32_t(place), size_t(column), text);
-        m->checkUnchanged();
+        Value v;
+        try {
+            v = m->file_->column(t.def, uint32_t(place), size_t(column), text);
+        } catch (const Fault&) {
+            m->checkUnchanged();  // a file written over reads as damaged: name the change
+            throw;
+        }
+        m->checkUnchanged();  // after the read: the bytes read are the file's as first opened
         if (v.kind == Value::Text)
             sqlite3_result_text64(ctx, text.data() + v.offset, v.length, SQLITE_TRANSIENT, SQLITE_UTF8);
         else
