@@ -15,6 +15,12 @@ namespace platform {
 
 namespace {
 
+// How long a first showing waits for the window manager to tell the frame it will give.
+constexpr int frameAnswerMs = 200;
+// How long a first showing with a guessed frame waits for the window manager to frame the window
+// and then to move it to its place.
+constexpr int settleMs = 500;
+
 QRect outerFrame(const QWidget* w) {
     if (const auto m = x11::frameExtents(w)) return w->geometry().marginsAdded(*m);
     return w->frameGeometry();
@@ -105,7 +111,7 @@ void Form::showAndActivate() {
 
 // The outer frame is centred, then kept inside the work area (where panels leave room for
 // windows), so that its title bar stays in reach. Before the window manager has framed the window
-// its frame is a guess, so the window is placed again when the frame is known.
+// its frame is asked for or guessed, so the window is placed again when the frame is known.
 void Form::placeAtFirstShowing() {
     Application* app = Application::instance();
     Form* main = app && app->mainForm() != this ? app->mainForm() : nullptr;
@@ -120,12 +126,29 @@ void Form::placeAtFirstShowing() {
         move(centredFrameTopLeft(area, frameGeometry().size(), bounds));
         return;
     }
-    // Before the window manager has framed this window, the main window's frame is the best guess.
-    const QMargins frame =
-        x11::frameExtents(this).value_or(main ? x11::frameExtents(main).value_or(QMargins()) : QMargins());
+    // The window manager is asked for the frame before mapping, so that the window need not move
+    // under a user's pointer once shown; without an answer, the main window's frame is the best guess.
+    const std::optional<QMargins> told = x11::frameExtentsAhead(this, frameAnswerMs);
+    frameGuessed_ = !told && x11::windowManagerRunning();
+    const QMargins frame = told.value_or(main ? x11::frameExtents(main).value_or(QMargins()) : QMargins());
     const QPoint topLeft = centredFrameTopLeft(area, size().grownBy(frame), bounds);
     placedClient_ = topLeft + QPoint(frame.left(), frame.top());
     setGeometry(QRect(*placedClient_, size()));
+}
+
+void Form::setVisible(bool visible) {
+    const bool firstShowing = visible && !shownBefore_;
+    QWidget::setVisible(visible);
+    if (firstShowing && frameGuessed_) settleAfterMapping();
+}
+
+// Placed with a guessed frame, the window is placed again as soon as the window manager has framed
+// it, before any other event is handled, so that it has moved before a user can aim at it.
+void Form::settleAfterMapping() {
+    frameGuessed_ = false;
+    if (!x11::waitForFrameExtents(this, settleMs) || !placedClient_ || !normalState()) return;
+    placeAtFirstShowing();
+    if (placedClient_) x11::waitForClientAt(this, *placedClient_, settleMs);
 }
 
 void Form::showEvent(QShowEvent* e) {

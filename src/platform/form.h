@@ -28,6 +28,9 @@ public:
 
     // Shows the window (placed by position() the first time), raises and activates it.
     void showAndActivate();
+    // A first showing with a frame the window manager did not tell ahead waits until the window is
+    // framed and in its place.
+    void setVisible(bool visible) override;
 
 signals:
     // Once, after the constructor has made the components (Application::createForm emits it inside
@@ -51,6 +54,7 @@ private:
     void prepareNativeWindow();
     void frameChanged();
     void allowedActionsChanged();
+    void settleAfterMapping();
 
     QSize clientSize_;
     Position position_ = Position::Designed;
@@ -61,6 +65,8 @@ private:
     // Where placement put the client area while nobody has moved the window since: placed again
     // when the window manager tells (or changes) the frame.
     std::optional<QPoint> placedClient_;
+    // Placed with a frame that the window manager did not tell ahead.
+    bool frameGuessed_ = false;
     // The window manager offers maximizing only to windows it may resize.
     bool resizeForMaximize_ = false;
 };

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #if defined(TELVARIN_HAVE_XCB) && QT_CONFIG(xcb)
@@ -43,7 +45,7 @@ xcb_atom_t atom(xcb_connection_t* c, const char* name) {
 
 struct Atoms {
     xcb_atom_t motifHints, wmState, skipTaskbar, frameExtents, allowedActions, actionResize, actionMaximizeHorz,
-        actionMaximizeVert, supportingWmCheck, wmName, utf8String;
+        actionMaximizeVert, supportingWmCheck, wmName, utf8String, supported, requestFrameExtents;
 };
 
 const Atoms& atoms(xcb_connection_t* c) {
@@ -52,7 +54,8 @@ const Atoms& atoms(xcb_connection_t* c) {
                          atom(c, "_NET_WM_ALLOWED_ACTIONS"),    atom(c, "_NET_WM_ACTION_RESIZE"),
                          atom(c, "_NET_WM_ACTION_MAXIMIZE_HORZ"), atom(c, "_NET_WM_ACTION_MAXIMIZE_VERT"),
                          atom(c, "_NET_SUPPORTING_WM_CHECK"),   atom(c, "_NET_WM_NAME"),
-                         atom(c, "UTF8_STRING")};
+                         atom(c, "UTF8_STRING"),                atom(c, "_NET_SUPPORTED"),
+                         atom(c, "_NET_REQUEST_FRAME_EXTENTS")};
     return a;
 }
 
@@ -166,6 +169,7 @@ namespace {
 struct WmKnowledge {
     xcb_window_t check = XCB_WINDOW_NONE;
     bool maximizeNeedsResize = false;
+    bool tellsFrameAhead = false;   // answers _NET_REQUEST_FRAME_EXTENTS
 };
 WmKnowledge known;
 
@@ -178,15 +182,20 @@ xcb_window_t wmCheckWindow(xcb_connection_t* c) {
 WmKnowledge& current(xcb_connection_t* c) {
     const xcb_window_t check = wmCheckWindow(c);
     if (check != known.check) {
-        known = WmKnowledge{check, false};
+        known = WmKnowledge{check, false, false};
         if (check != XCB_WINDOW_NONE) {
             const Atoms& a = atoms(c);
+            const auto supported = words(c, rootOf(c), a.supported, XCB_ATOM_ATOM);
+            known.tellsFrameAhead = supported && std::find(supported->begin(), supported->end(),
+                                                           a.requestFrameExtents) != supported->end();
             Reply<xcb_get_property_reply_t> r(
                 xcb_get_property_reply(c, xcb_get_property(c, 0, check, a.wmName, a.utf8String, 0, 64), nullptr));
             if (r && r->format == 8) {
                 const std::string name(static_cast<const char*>(xcb_get_property_value(r.get())),
                                        size_t(xcb_get_property_value_length(r.get())));
                 known.maximizeNeedsResize = name == "Openbox";
+                // Fluxbox lists the request but answers it only for a root window.
+                if (name == "Fluxbox") known.tellsFrameAhead = false;
             }
         }
     }
@@ -201,6 +210,61 @@ bool maximizeNeedsResize() {
 
 void noteMaximizeNeedsResize() {
     if (xcb_connection_t* c = connection()) current(c).maximizeNeedsResize = true;
+}
+
+bool windowManagerRunning() {
+    xcb_connection_t* c = connection();
+    return c && current(c).check != XCB_WINDOW_NONE;
+}
+
+namespace {
+// Polls the X server (Qt's event thread has the events) until done or the time is up.
+template <class Done>
+bool pollUntil(int timeoutMs, Done done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+} // namespace
+
+std::optional<QMargins> waitForFrameExtents(const QWidget* w, int timeoutMs) {
+    std::optional<QMargins> extents;
+    pollUntil(timeoutMs, [&] { return (extents = frameExtents(w)).has_value(); });
+    return extents;
+}
+
+bool waitForClientAt(const QWidget* w, QPoint topLeft, int timeoutMs) {
+    xcb_connection_t* c = connection();
+    const xcb_window_t win = windowOf(w);
+    if (!c || !win) return false;
+    xcb_flush(c);
+    return pollUntil(timeoutMs, [&] {
+        Reply<xcb_translate_coordinates_reply_t> r(
+            xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, win, rootOf(c), 0, 0), nullptr));
+        return r && QPoint(r->dst_x, r->dst_y) == topLeft;
+    });
+}
+
+std::optional<QMargins> frameExtentsAhead(const QWidget* w, int timeoutMs) {
+    if (const auto told = frameExtents(w)) return told;
+    xcb_connection_t* c = connection();
+    const xcb_window_t win = windowOf(w);
+    if (!c || !win || !current(c).tellsFrameAhead) return std::nullopt;
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = win;
+    m.type = atoms(c).requestFrameExtents;
+    xcb_send_event(c, 0, rootOf(c), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+    // The window manager answers by setting the property.
+    if (const auto extents = waitForFrameExtents(w, timeoutMs)) return extents;
+    current(c).tellsFrameAhead = false;   // not asked again while this manager runs
+    return std::nullopt;
 }
 
 void onWmPropertyChange(std::function<void(QWidget*, WmProperty)> h) {
@@ -221,6 +285,10 @@ std::optional<QMargins> frameExtents(const QWidget*) { return std::nullopt; }
 std::optional<AllowedActions> allowedActions(const QWidget*) { return std::nullopt; }
 bool maximizeNeedsResize() { return false; }
 void noteMaximizeNeedsResize() {}
+std::optional<QMargins> frameExtentsAhead(const QWidget*, int) { return std::nullopt; }
+bool windowManagerRunning() { return false; }
+std::optional<QMargins> waitForFrameExtents(const QWidget*, int) { return std::nullopt; }
+bool waitForClientAt(const QWidget*, QPoint, int) { return false; }
 void onWmPropertyChange(std::function<void(QWidget*, WmProperty)>) {}
 
 #endif

@@ -25,6 +25,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using support::StartedApp;
@@ -198,6 +199,45 @@ TEST_P(Desktop, IndexWindowsStayOffTheTaskbarAndAreCentredOverTheMainFrameAtThei
     waitUntilPlaced(fbs, managed());
     EXPECT_EQ(clientOnScreen(fbs), was);
     EXPECT_TRUE(hasAtom(words(fbs->winId(), "_NET_WM_STATE", XCB_ATOM_ATOM), "_NET_WM_STATE_SKIP_TASKBAR"));
+}
+
+// The client area once the window is viewable, polled from the X server without handling any of
+// Qt's events: whatever the window does on the window manager's later word comes after this.
+QRect clientWhenMapped(QWidget* w) {
+    xcb_connection_t* c = connection();
+    for (int i = 0; i < 5000; ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> r(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, xcb_window_t(w->winId())), nullptr),
+            &std::free);
+        if (r && r->map_state == XCB_MAP_STATE_VIEWABLE) return clientOnScreen(w);
+        usleep(1000);
+    }
+    return QRect();
+}
+
+// A window is placed with the frame it will have before it is mapped: a window that moves once a
+// user can see it takes the first clicks somewhere else (under openbox, the main window placed
+// with no frame moved 8 pixels down when the frame became known).
+TEST_P(Desktop, AWindowShownForTheFirstTimeDoesNotMoveOnceMapped) {
+    support::Files files;
+    files.show = false;
+    StartedApp s(files);
+    TForm2* w = s.main();
+    s.app().showMainForm();
+    const QRect mapped = clientWhenMapped(w);
+    ASSERT_TRUE(mapped.isValid()) << "not mapped";
+    waitUntilPlaced(w, managed());
+    EXPECT_EQ(clientOnScreen(w), mapped);
+    for (platform::Form* index : {static_cast<platform::Form*>(fbs), static_cast<platform::Form*>(fpy)}) {
+        SCOPED_TRACE(index->windowTitle().toStdString());
+        (index == fbs ? w->Button3 : w->Button4)->click();
+        const QRect indexMapped = clientWhenMapped(index);
+        ASSERT_TRUE(indexMapped.isValid()) << "not mapped";
+        waitUntilPlaced(index, managed());
+        EXPECT_EQ(clientOnScreen(index), indexMapped);
+        index->hide();
+        waitUntilUnmapped(index);
+    }
 }
 
 bool focused(QWidget* w) { return QGuiApplication::focusWindow() == w->windowHandle(); }
