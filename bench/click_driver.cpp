@@ -8,9 +8,9 @@
 //   click-driver [--delay MS] [--tabs N] [--hold MS] [--wait-wm] [--a11y] [--verbose] PROGRAM
 //
 // The program starts in the current folder. Prints one line: "ok" or "lost" with the clicks that
-// opened nothing, the X focus when the Tabs were pressed, and the moves of the main window's client
-// area after it was mapped (ms from the map, as the X server had it). --verbose prints the whole
-// timeline. Exit status: 0 all clicks arrived, 1 a click was lost, 2 the run failed.
+// opened nothing, the X focus when the Tabs were pressed, the time from exec to the main window
+// mapped, and the moves of its client area after that (ms from the map, as the X server had it).
+// --verbose prints the whole timeline. Exit status: 0 all clicks arrived, 1 a click was lost, 2 the run failed.
 #include "lookup/main_layout.h"
 
 #include <QPoint>
@@ -344,9 +344,9 @@ int main(int argc, char** argv) {
             ++moveCount;
             moves += " " + std::to_string(int(e.ms)) + "ms:" + e.what.substr(10);
         }
-    std::printf("%s%s focus-at-tabs=%s extents=%s mapped-at=%s moves-after-map=%d%s\n", lost.empty() ? "ok" : "lost",
-                lost.c_str(), focusedAtTabs ? "main" : "other", extentsSeen ? "yes" : "no", log[1].what.substr(10).c_str(),
-                moveCount, moves.c_str());
+    std::printf("%s%s focus-at-tabs=%s extents=%s mapped=%dms-after-exec mapped-at=%s moves-after-map=%d%s\n",
+                lost.empty() ? "ok" : "lost", lost.c_str(), focusedAtTabs ? "main" : "other", extentsSeen ? "yes" : "no",
+                int(mappedAt - start), log[1].what.substr(10).c_str(), moveCount, moves.c_str());
     if (verbose) {
         for (const Event& e : log) std::printf("  %8.1f  %s\n", e.ms, e.what.c_str());
         for (const std::string& a : addresses) std::printf("  opened %s\n", a.c_str());
