@@ -30,6 +30,7 @@ constexpr uint32_t offsetMask = 0x1FFF;
 constexpr uint32_t maxDefinitionPages = 64;
 constexpr size_t memoHeader = 12;
 constexpr size_t cachedPages = 512;  // 2 MB of pages read from the file
+constexpr uint32_t runPages = 16;     // read together: rows and long values lie in runs of pages
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
@@ -262,6 +263,7 @@ void File::checkHeader(int64_t size, const uint8_t* p, size_t headSize) {
 
 void File::forgetPages() {
     for (Slot& s : cache_) s = Slot{};
+    run_.reset();
 }
 
 void File::load(uint32_t n, uint8_t* out) const {
@@ -291,13 +293,48 @@ PageRef File::page(uint32_t n) const {
     if (cache_.empty()) return PageRef({}, reinterpret_cast<const uint8_t*>(bytes_.constData()) + size_t(n) * pageSize);
     Slot& s = cache_[n % cache_.size()];
     if (s.number != n || !s.bytes) {
-        // A page still held elsewhere keeps its bytes; the slot takes new ones.
-        if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
-        s.number = UINT32_MAX;
-        load(n, s.bytes.get());
-        s.number = n;
+        if (fd_.get() >= 0) {
+            loadRun(n);
+        } else {
+            // A page still held elsewhere keeps its bytes; the slot takes new ones.
+            if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
+            s.number = UINT32_MAX;
+            load(n, s.bytes.get());
+            s.number = n;
+        }
     }
     return PageRef(s.bytes, s.bytes.get());
+}
+
+uint32_t File::loadRun(uint32_t n) const {
+    const uint32_t want = std::min<uint32_t>(runPages, pages_ - n);
+    if (!run_) run_.reset(new uint8_t[size_t(runPages) * pageSize]);
+    size_t got = 0;
+    while (got < size_t(want) * pageSize) {
+        const ssize_t r = ::pread(fd_.get(), run_.get() + got, size_t(want) * pageSize - got, off_t(uint64_t(n) * pageSize + got));
+        if (r == 0) break;
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))};
+        }
+        got += size_t(r);
+    }
+    const uint32_t whole = uint32_t(got / pageSize);
+    if (whole == 0) throw Fault{QStringLiteral("the file has changed since it was opened")};
+    for (uint32_t i = 0; i < whole; ++i) {
+        Slot& s = cache_[(n + i) % cache_.size()];
+        if (i > 0 && s.number == n + i && s.bytes) continue;  // read before: its bytes stay
+        // A page still held elsewhere keeps its bytes; the slot takes new ones.
+        if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
+        std::memcpy(s.bytes.get(), run_.get() + size_t(i) * pageSize, pageSize);
+        if (key_ != 0 && n + i != 0) {  // the header page is not encrypted
+            const uint32_t k = key_ ^ (n + i);
+            const uint8_t pageKey[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
+            rc4(pageKey, sizeof pageKey, s.bytes.get(), pageSize);
+        }
+        s.number = n + i;
+    }
+    return whole;
 }
 
 RowRef File::rowAt(uint32_t pageRow) const {

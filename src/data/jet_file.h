@@ -132,6 +132,9 @@ private:
     void checkHeader(int64_t size, const uint8_t* head, size_t headSize);
     PageRef page(uint32_t n) const;
     void load(uint32_t n, uint8_t* out) const;
+    // Reads page n and up to the pages after it that a scan reads next, in one read, into their
+    // slots (those still held elsewhere get new bytes); the number of pages read.
+    uint32_t loadRun(uint32_t n) const;
     // The bytes of row pageRow (page << 8 | row): its place inside its page.
     RowRef rowAt(uint32_t pageRow) const;
     std::vector<uint32_t> usedPages(uint32_t mapRow) const;
@@ -152,6 +155,7 @@ private:
         std::shared_ptr<uint8_t[]> bytes;
     };
     mutable std::vector<Slot> cache_;  // pages read, each in the slot of its number
+    mutable std::unique_ptr<uint8_t[]> run_;  // pages read together, before they go to their slots
 };
 
 template <typename RowSink>
