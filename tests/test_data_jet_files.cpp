@@ -188,6 +188,24 @@ INSTANTIATE_TEST_SUITE_P(
         OpenAheadCase{"FileCutShortBeforeTheConnect", true, [](const QString& p) { QFile::resize(p, 4096 * 3 + 100); }, true, false}),
     [](const ::testing::TestParamInfo<OpenAheadCase>& info) { return std::string(info.param.name); });
 
+// Every character is listed in the file's order, also once the indexes on zi and uc are built
+// (an index holding every column a statement reads must not set the order).
+TEST_F(JetFiles, TheListingKeepsTheFilesOrderOnceTheIndexesAreBuilt) {
+    fixtures::JetData d;
+    d.kangxi = {{3, u"丁"_qs, u"4E01"_qs, u"dīng"_qs, u"甲"_qs, u"乙"_qs, u"一"_qs},
+                {5, u"一"_qs, u"4E00"_qs, u"yī"_qs, u"丙"_qs, u"丁"_qs, u"一"_qs},
+                {8, u"𠀀"_qs, u"20000"_qs, u"hē"_qs, QString(), QString(), u"一"_qs}};
+    fixtures::writeJetFile(path(), d);
+    JetConnection jet = connection();
+    jet.setIndexes({{u"kangxi"_qs, {u"uc"_qs}, true}, {u"kangxi"_qs, {u"zi"_qs}, true}});
+    const std::vector<std::vector<QString>> inFileOrder{{u"3"_qs, u"丁"_qs}, {u"5"_qs, u"一"_qs}, {u"8"_qs, u"𠀀"_qs}};
+    EXPECT_EQ(jet.execute(lookup::sql::listAllAtStartup, {}).rows, inFileOrder);
+    jet.buildIndexes();
+    EXPECT_EQ(jet.execute(lookup::sql::listAll, {}).rows, inFileOrder);
+    EXPECT_EQ(jet.execute(u"select uc from kangxi"_qs, {}).rows,
+              (std::vector<std::vector<QString>>{{u"4E01"_qs}, {u"4E00"_qs}, {u"20000"_qs}}));
+}
+
 // A table filled after the copy opened ahead reads the file it opened, as do the Memo texts
 // (left in the file): another file put in its place is not read, and one written over in place
 // is refused, naming the change, at the next read.

@@ -12,7 +12,12 @@ namespace data::detail {
 
 void prepareEngine() {
     static std::once_flag once;
-    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });  // refused once the engine runs: fine
+    std::call_once(once, [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);  // refused once the engine runs: fine
+        // A statement without ORDER BY gives the rows in the table's order (a Jet file's order),
+        // not in that of an index that happens to hold every column it reads.
+        sqlite3_config(SQLITE_CONFIG_COVERING_INDEX_SCAN, 0);
+    });
 }
 
 void throwEngineError(sqlite3* db) {
