@@ -266,26 +266,17 @@ void File::forgetPages() {
     run_.reset();
 }
 
-void File::load(uint32_t n, uint8_t* out) const {
-    if (fd_.get() < 0) {
-        std::memcpy(out, bytes_.constData() + size_t(n) * pageSize, pageSize);
-    } else {
-        size_t got = 0;
-        while (got < pageSize) {
-            const ssize_t r = ::pread(fd_.get(), out + got, pageSize - got, off_t(uint64_t(n) * pageSize + got));
-            if (r == 0) throw Fault{QStringLiteral("the file has changed since it was opened")};
-            if (r < 0) {
-                if (errno == EINTR) continue;
-                throw Fault{QStringLiteral("the file cannot be read (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)))};
-            }
-            got += size_t(r);
-        }
-    }
-    if (key_ != 0 && n != 0) {
+void File::store(uint32_t n, const uint8_t* bytes) const {
+    Slot& s = cache_[n % cache_.size()];
+    // A page still held elsewhere keeps its bytes; the slot takes new ones.
+    if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
+    std::memcpy(s.bytes.get(), bytes, pageSize);
+    if (key_ != 0 && n != 0) {  // the header page is not encrypted
         const uint32_t k = key_ ^ n;
         const uint8_t pageKey[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
-        rc4(pageKey, sizeof pageKey, out, pageSize);
+        rc4(pageKey, sizeof pageKey, s.bytes.get(), pageSize);
     }
+    s.number = n;
 }
 
 PageRef File::page(uint32_t n) const {
@@ -293,15 +284,8 @@ PageRef File::page(uint32_t n) const {
     if (cache_.empty()) return PageRef({}, reinterpret_cast<const uint8_t*>(bytes_.constData()) + size_t(n) * pageSize);
     Slot& s = cache_[n % cache_.size()];
     if (s.number != n || !s.bytes) {
-        if (fd_.get() >= 0) {
-            loadRun(n);
-        } else {
-            // A page still held elsewhere keeps its bytes; the slot takes new ones.
-            if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
-            s.number = UINT32_MAX;
-            load(n, s.bytes.get());
-            s.number = n;
-        }
+        if (fd_.get() >= 0) loadRun(n);
+        else store(n, reinterpret_cast<const uint8_t*>(bytes_.constData()) + size_t(n) * pageSize);
     }
     return PageRef(s.bytes, s.bytes.get());
 }
@@ -324,15 +308,7 @@ uint32_t File::loadRun(uint32_t n) const {
     for (uint32_t i = 0; i < whole; ++i) {
         Slot& s = cache_[(n + i) % cache_.size()];
         if (i > 0 && s.number == n + i && s.bytes) continue;  // read before: its bytes stay
-        // A page still held elsewhere keeps its bytes; the slot takes new ones.
-        if (!s.bytes || s.bytes.use_count() > 1) s.bytes.reset(new uint8_t[pageSize]);
-        std::memcpy(s.bytes.get(), run_.get() + size_t(i) * pageSize, pageSize);
-        if (key_ != 0 && n + i != 0) {  // the header page is not encrypted
-            const uint32_t k = key_ ^ (n + i);
-            const uint8_t pageKey[4] = {uint8_t(k), uint8_t(k >> 8), uint8_t(k >> 16), uint8_t(k >> 24)};
-            rc4(pageKey, sizeof pageKey, s.bytes.get(), pageSize);
-        }
-        s.number = n + i;
+        store(n + i, run_.get() + size_t(i) * pageSize);
     }
     return whole;
 }

@@ -131,7 +131,8 @@ public:
 private:
     void checkHeader(int64_t size, const uint8_t* head, size_t headSize);
     PageRef page(uint32_t n) const;
-    void load(uint32_t n, uint8_t* out) const;
+    // Page n's bytes as the file holds them, decrypted into its slot.
+    void store(uint32_t n, const uint8_t* bytes) const;
     // Reads page n and up to the pages after it that a scan reads next, in one read, into their
     // slots (those still held elsewhere get new bytes); the number of pages read.
     uint32_t loadRun(uint32_t n) const;

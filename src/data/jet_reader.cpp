@@ -97,7 +97,6 @@ public:
     // name, when its Memo text stays in the file.
     TableWriter(sqlite3* db, const jet::TableDef& t, int alias, QString rows, QString view, QString aside)
         : db_(db), t_(t), alias_(alias), rows_(std::move(rows)), view_(std::move(view)), aside_(std::move(aside)) {
-        limit_ = uint64_t(sqlite3_limit(db_, SQLITE_LIMIT_LENGTH, -1));
         prepare();
     }
 
@@ -114,7 +113,7 @@ public:
             const char* at = buffer.data() + v.offset;
             int rc = SQLITE_OK;
             if (c < t_.columns.size() && deferred(t_, c)) {
-                if (v.kind == Value::Deferred && v.length > limit_) rc = SQLITE_TOOBIG;
+                if (v.kind == Value::Deferred && v.length > t_.memoLimit) rc = SQLITE_TOOBIG;
             } else switch (++p, v.kind) {
             case Value::Int: rc = sqlite3_bind_int64(insert_.get(), p, v.number); break;
             case Value::Real: rc = sqlite3_bind_double(insert_.get(), p, v.real); break;
@@ -169,7 +168,6 @@ private:
     const jet::TableDef& t_;
     int alias_;
     QString rows_, view_, aside_;
-    uint64_t limit_ = 0;
     int64_t last_ = 0;
     size_t count_ = 0;
     SqliteStatement insert_;
@@ -315,9 +313,11 @@ void JetMirror::open(const QByteArray* bytes) {
 
 JetMirror::~JetMirror() = default;
 
-void JetMirror::fail(const QString& reason) const {
-    throw DbError(QStringLiteral("Cannot open the Jet database \"%1\": %2").arg(path_, reason));
+QString JetMirror::failure(const QString& reason) const {
+    return QStringLiteral("Cannot open the Jet database \"%1\": %2").arg(path_, reason);
 }
+
+void JetMirror::fail(const QString& reason) const { throw DbError(failure(reason)); }
 
 JetMirror::Table* JetMirror::find(const QString& name) {
     const auto it = byName_.find(engineKey(name));
@@ -502,8 +502,7 @@ void JetMirror::memoFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
             sqlite3_result_null(ctx);
         if (text.capacity() > (size_t(1) << 20)) std::string().swap(text);  // one long value does not stay
     } catch (const Fault& f) {
-        const QByteArray message = QStringLiteral("Cannot open the Jet database \"%1\": table \"%2\": %3")
-                                       .arg(m->path_, t.def.name, f.reason).toUtf8();
+        const QByteArray message = m->failure(QStringLiteral("table \"%1\": %2").arg(t.def.name, f.reason)).toUtf8();
         sqlite3_result_error(ctx, message.constData(), int(message.size()));
     } catch (const std::bad_alloc&) {
         sqlite3_result_error_nomem(ctx);

@@ -98,6 +98,7 @@ private:
     void readAgain();
     void checkUnchanged() const;
     void open(const QByteArray* bytes);
+    QString failure(const QString& reason) const;  // the message naming the file
     [[noreturn]] void fail(const QString& reason) const;
 
     QString path_;
