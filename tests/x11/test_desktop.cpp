@@ -335,6 +335,8 @@ TEST_P(ManagedDesktop, RestoringFromMaximizedBringsBackThePlaceAndSize) {
         w->showNormal();
         ASSERT_TRUE(waitFor([&] { return w->size() == QSize(763, 514); }));
         waitUntilPlaced(w, managed());
+        // A loaded fluxbox restores the size first and the place a while later.
+        waitFor([&] { return clientOnScreen(w) == normal; });
         EXPECT_EQ(clientOnScreen(w), normal);
         EXPECT_EQ(w->Memo1->geometry(), QRect(8, 20, 531, 357));
     }
